@@ -7,7 +7,11 @@
 #include <cstdio>
 
 // The subcommands, each defined in a file of its own beside this one.
-static const std::array<AdminCommand, 0> kCommands{{}};
+extern const AdminCommand kNewDatabaseCommand;
+
+static const std::array kCommands{
+    kNewDatabaseCommand,
+};
 
 static void printUsage(QTextStream& err) {
     err << "usage: piaoju-admin COMMAND [ARGS...]\n\ncommands:\n";

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class Tdbhouse;
+
+namespace data {
+
+// True when an operator with this number has this password.
+bool operatorPasswordMatches(Tdbhouse& house, const QString& number, const QString& password);
+
+} // namespace data

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace data {
+
+// The file name of the database in the program folder.
+inline constexpr auto kDatabaseFileName = "kbwDemo.mdb";
+
+// The operator of a new database and the password every operator has until changed; the
+// login dialog's hint names it.
+inline constexpr auto kDeliveredOperatorNumber = "005";
+inline constexpr auto kDeliveredOperatorName = "系统管理员";
+inline constexpr auto kDefaultPassword = "1";
+
+// Creates a new delivered database at `path`, keyed with `key`: the five tables, their
+// indexes and the delivered operator. Refuses (data::OpenError) when a file exists there;
+// on any failure no file is left behind.
+void createDeliveredDatabase(const QString& path, const QString& key);
+
+} // namespace data

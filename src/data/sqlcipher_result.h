@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QVariant>
+#include <vector>
+
+struct sqlite3_stmt;
+class SqlCipherDriver;
+
+// One statement of SqlCipherDriver. Rows are read from the engine on demand and kept, so that
+// grids can move back and forth; a forward-only result keeps only the current row.
+class SqlCipherResult final : public QSqlResult {
+public:
+    explicit SqlCipherResult(const SqlCipherDriver* driver);
+    ~SqlCipherResult() override;
+
+protected:
+    bool reset(const QString& query) override;
+    bool prepare(const QString& query) override;
+    bool exec() override;
+    bool fetch(int i) override;
+    bool fetchFirst() override;
+    bool fetchLast() override;
+    bool fetchNext() override;
+    QVariant data(int field) override;
+    bool isNull(int field) override;
+    int size() override { return -1; }
+    int numRowsAffected() override { return rowsAffected_; }
+    QVariant lastInsertId() const override { return lastInsertId_; }
+    QSqlRecord record() const override { return columns_; }
+    void detachFromResultSet() override;
+    QVariant handle() const override;
+
+private:
+    void finalize();
+    bool bindAll();
+    // Reads the next row from the engine into the cache; false at the end or on an error.
+    bool stepRow();
+    const std::vector<QVariant>* row(int i) const;
+    void setEngineError(const QString& what, QSqlError::ErrorType type);
+
+    const SqlCipherDriver* driver_;
+    sqlite3_stmt* stmt_ = nullptr;
+    QSqlRecord columns_;
+    std::vector<std::vector<QVariant>> rows_; // all rows read so far, or the current one only
+    int firstCached_ = 0;                     // index of rows_[0]
+    bool exhausted_ = false;
+    int rowsAffected_ = -1;
+    QVariant lastInsertId_;
+};

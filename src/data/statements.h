@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+#include <span>
+
+// Every SQL statement the program runs. A statement is one or several lines, sent to the
+// engine joined by line breaks. Callers bind parameters by name.
+namespace sql {
+
+using Statement = std::span<const char* const>;
+
+QString text(Statement statement);
+
+// Operators.
+inline constexpr const char* kOperatorsByIid[] = {"select * from zgxxb order by iid "};
+inline constexpr const char* kOperatorGrid[] = {"select * from zgxxb  order by iid "};
+// Passwords are stored as hashes, so the login reads them by number and verifies in code.
+inline constexpr const char* kOperatorPasswordsByNumber[] = {
+    "select mm from zgxxb where py= :py order by iid "};
+inline constexpr const char* kUpdateOperatorPassword[] = {"update zgxxb set mm= :mm where py= :py "};
+inline constexpr const char* kCountOperatorsByNumber[] = {
+    "select count(*) as expr1001 from zgxxb where py= :py "};
+inline constexpr const char* kInsertOperator[] = {
+    "insert into zgxxb(py,zgxm,bz,mm) values(:py,:zgxm,:bz,:mm)"};
+inline constexpr const char* kDeleteOperatorByName[] = {"delete from zgxxb where zgxm= :zgxm "};
+
+// Payer units.
+inline constexpr const char* kPayersByIid[] = {"select * from sw_dwmcb order by iid "};
+inline constexpr const char* kPayersByName[] = {"select * from sw_dwmcb order by dwmc "};
+inline constexpr const char* kPayersNameLike[] = {
+    "select * from sw_dwmcb where dwmc like :dwmc  order by dwmc "};
+inline constexpr const char* kInsertPayer[] = {
+    "insert into sw_dwmcb(dwmc,pyzjh) values(:dwmc,:pyzjh )"};
+inline constexpr const char* kCountPayersByName[] = {
+    "select count(*) as expr1001 from sw_dwmcb where dwmc= :dwmc"};
+inline constexpr const char* kInsertPayerWithNumber[] = {
+    "insert into sw_dwmcb(dwmc,pyzjh,bh) values(:dwmc,:pyzjh,:bh )"};
+
+// Business items.
+inline constexpr const char* kItemsByIid[] = {"select * from sw_jyxmb order by iid "};
+inline constexpr const char* kItemsByName[] = {"select * from sw_jyxmb order by jyxm "};
+inline constexpr const char* kItemsNameOrInitialsLike[] = {
+    "select * from sw_jyxmb where jyxm like :jyxm or pyzjh like :pyzjh "};
+inline constexpr const char* kInsertItem[] = {
+    "insert into sw_jyxmb(jyxm,gg,dw) values(:jyxm,:gg,:dw )"};
+inline constexpr const char* kCountItemsByName[] = {
+    "select count(*) as expr1001 from sw_jyxmb where jyxm= :jyxm"};
+inline constexpr const char* kInsertItemWithInitials[] = {
+    "insert into sw_jyxmb(jyxm,pyzjh,gg,dw) values(:jyxm,:pyzjh,:gg,:dw )"};
+
+// Invoices.
+inline constexpr const char* kInsertInvoice[] = {
+    "insert into sw_djb(jdph,jqbm,skdw,swdjh,kprq,sky,fwxm,je,jedx,skm,fkdw,fkdwpyzjh ,pm1,gg1,dw1,"
+    "sl1,dj1,je1,pm2,gg2,dw2,sl2,dj2,je2,",
+    " pm3,gg3,dw3,sl3,dj3,je3,pm4,gg4,dw4,sl4,dj4,je4,fphm,fkfbh,skfbh,fpdm,fphmr,fkfs,hylb)",
+    " values(:jdph,:jqbm,:skdw,:swdjh,:kprq,:sky,:fwxm,:je,:jedx,:skm,:fkdw,:fkdwpyzjh, ",
+    "  :pm1,:gg1,:dw1,:sl1,:dj1,:je1,:pm2,:gg2,:dw2,:sl2,:dj2,:je2 ",
+    " ,:pm3,:gg3,:dw3,:sl3,:dj3,:je3,:pm4,:gg4,:dw4,:sl4,:dj4,:je4,:fphm,:fkfbh,:skfbh,:fpdm,:fphmr,"
+    ":fkfs,:hylb )"};
+inline constexpr const char* kCountInvoicesById[] = {
+    "select count(*) as expr1001 from sw_djb where iid= :iid "};
+inline constexpr const char* kUpdateInvoice[] = {
+    "update sw_djb set jdph= :jdph,jqbm= :jqbm,skdw= :skdw,swdjh= :swdjh,kprq= :kprq,sky= :sky,"
+    "fwxm= :fwxm,je= :je,jedx= :jedx,skm= :skm,fkdw= :fkdw,fkdwpyzjh= :fkdwpyzjh , ",
+    " pm1= :pm1,gg1= :gg1,dw1= :dw1,sl1= :sl1,dj1= :dj1,je1= :je1,pm2= :pm2,gg2= :gg2,dw2= :dw2,"
+    "sl2= :sl2,dj2= :dj2,je2= :je2,pm3= :pm3,gg3= :gg3,dw3= :dw3,sl3= :sl3,dj3= :dj3,je3= :je3,"
+    "pm4= :pm4,gg4= :gg4,dw4= :dw4,sl4= :sl4,dj4= :dj4,je4= :je4 ",
+    " ,fphm= :fphm,fkfbh= :fkfbh,skfbh= :skfbh,fpdm= :fpdm,fphmr= :fphmr,fkfs= :fkfs,hylb= :hylb "
+    "where iid= :iid "};
+inline constexpr const char* kDeleteInvoice[] = {"delete from sw_djb where iid= :iid "};
+
+// The invoice query is put together from these lines: the head, then each condition that is
+// given, then (for the rows, not the total) the ordering.
+inline constexpr const char* kInvoiceQueryHead = "select * from sw_djb where jdph like :jdph ";
+inline constexpr const char* kInvoiceTotalHead =
+    "select sum(je) as expr1001 from sw_djb where jdph like :jdph ";
+inline constexpr const char* kInvoiceFromDate = " and kprq>= :rq0 ";
+inline constexpr const char* kInvoiceToDate = " and kprq<= :rq1 ";
+inline constexpr const char* kInvoicePayerLike = " and (fkdw like :fkdw or fkdwpyzjh like :fkdwpyzjh )";
+inline constexpr const char* kInvoiceOrder = " order by jdph ";
+
+// The invoice staged for printing.
+inline constexpr const char* kClearPrintStaging[] = {"delete from sw_djbdy "};
+inline constexpr const char* kInsertPrintStaging[] = {
+    "insert into sw_djbdy(jdph,jqbm,skdw,swdjh,kprq,sky,fwxm,je,jedx,skm,fkdw,fkdwpyzjh ,pm1,gg1,dw1,"
+    "sl1,dj1,je1,pm2,gg2,dw2,sl2,dj2,je2,",
+    " pm3,gg3,dw3,sl3,dj3,je3,pm4,gg4,dw4,sl4,dj4,je4,fphm,fkfbh,skfbh,fpdm,fphmr,fkfs,hylb)",
+    " values(:jdph,:jqbm,:skdw,:swdjh,:kprq,:sky,:fwxm,:je,:jedx,:skm,:fkdw,:fkdwpyzjh, ",
+    "  :pm1,:gg1,:dw1,:sl1,:dj1,:je1,:pm2,:gg2,:dw2,:sl2,:dj2,:je2 ",
+    " ,:pm3,:gg3,:dw3,:sl3,:dj3,:je3,:pm4,:gg4,:dw4,:sl4,:dj4,:je4,:fphm,:fkfbh,:skfbh,:fpdm,:fphmr,"
+    ":fkfs ,:hylb)"};
+inline constexpr const char* kPrintStaging[] = {"select * from  sw_djbdy"};
+
+} // namespace sql
