@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -39,5 +40,17 @@ void inform(QWidget* parent, const QString& text);
 void reportError(QWidget* parent, const QString& text);
 // A Yes/No question with the caption "询问".
 bool confirm(QWidget* parent, const QString& text);
+
+// Runs a handler; an error it does not handle itself is shown with its own message and ends
+// the handler there, as the application's general error report does. False after an error.
+template <class Handler> bool guarded(QWidget* parent, Handler&& handler) {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& e) {
+        reportError(parent, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
 
 } // namespace platform

@@ -1,0 +1,82 @@
+#include "app/formmain.h"
+
+#include "app/connect_database.h"
+#include "data/dbhouse.h"
+#include "invoice/entry_tab.h"
+#include "maintenance/help_tab.h"
+#include "platform/prompt.h"
+#include "platform/widgets.h"
+#include "query/query_tab.h"
+#include "reference/base_data_tab.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+
+TFormmain::TFormmain(TGlobal& global, Tdbhouse& house, QWidget* parent)
+    : QMainWindow(parent), global_(global), house_(house) {
+    setObjectName(QStringLiteral("Formmain"));
+    setFont(platform::songFont(12));
+    resize(991, 656);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    pg1 = platform::named(new QTabWidget(this), "pg1");
+    TabSheet1 = new EntryTab(global, house, pg1);
+    TabSheet2 = new QueryTab(house, pg1);
+    TabSheet3 = new BaseDataTab(global, house, pg1);
+    TabSheet4 = new HelpTab(pg1);
+    pg1->addTab(TabSheet1, QStringLiteral("单据录入"));
+    pg1->addTab(TabSheet2, QStringLiteral("单据查询"));
+    pg1->addTab(TabSheet3, QStringLiteral("基础数据管理"));
+    pg1->addTab(TabSheet4, QStringLiteral("在线帮助"));
+    setCentralWidget(pg1);
+    connect(pg1, &QTabWidget::currentChanged, this, &TFormmain::pg1Change);
+    connect(TabSheet1->BitBtn5, &QPushButton::clicked, this, &TFormmain::BitBtn5Click);
+}
+
+void TFormmain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    // After the window is on screen, so that the login dialog stands in front of it.
+    QTimer::singleShot(0, this, [this] {
+        if (!FormShow())
+            endProgram();
+    });
+}
+
+bool TFormmain::FormShow() {
+    if (runLogin && !runLogin())
+        return false;
+    if (!house_.connected() && !connectDatabase(global_, house_))
+        return false;
+    platform::guarded(this, [this] { TabSheet1->fillForFirstShowing(); });
+    TabSheet2->setDefaultDates();
+    {
+        const QSignalBlocker quiet(pg1); // the entry tab comes first without any refresh
+        pg1->setCurrentWidget(TabSheet1);
+    }
+    setWindowTitle(platform::applicationTitle());
+    return true;
+}
+
+void TFormmain::pg1Change(int index) {
+    QWidget* page = pg1->widget(index);
+    if (page == TabSheet3)
+        TabSheet3->refresh();
+    else if (page == TabSheet2)
+        TabSheet2->BitBtn7->click();
+}
+
+void TFormmain::BitBtn5Click() { close(); }
+
+void TFormmain::endProgram() {
+    endRequested_ = true;
+    hide();
+    QCoreApplication::quit();
+}

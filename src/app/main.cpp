@@ -1,0 +1,39 @@
+// piaoju: typing, saving, searching and printing invoices on pre-printed forms.
+
+#include "app/formdl.h"
+#include "app/formmain.h"
+#include "app/message_box_prompt.h"
+#include "app/style.h"
+#include "data/dbhouse.h"
+#include "platform/global.h"
+#include "platform/ini_file.h"
+#include "platform/prompt.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    platform::installPrompt(std::make_unique<MessageBoxPrompt>());
+    TGlobal global;
+    QApplication::setApplicationName(platform::applicationTitle());
+    applyStyle(app);
+
+    int status = 0;
+    {
+        Tdbhouse house;
+        setDbhouse(&house);
+        TFormmain Formmain(global, house);
+        TFormdl Formdl(global, house, &Formmain);
+        Formmain.runLogin = [&Formdl] { return Formdl.run() == TFormdl::Outcome::LoggedIn; };
+        Formmain.show();
+        status = app.exec();
+        setDbhouse(nullptr);
+    }
+    // Every setting goes back to the settings file at the end.
+    try {
+        global.save();
+    } catch (const platform::IniWriteError& e) {
+        platform::reportError(nullptr, QString::fromUtf8(e.what()));
+    }
+    return status;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class TGlobal;
+class Tdbhouse;
+
+// One item line of the entry tab: the visible name and amount, the hidden details.
+struct ItemLine {
+    QLineEdit* name = nullptr;   // pm
+    QPushButton* pick = nullptr; // "选择"
+    QLineEdit* spec = nullptr;   // gg, hidden
+    QLineEdit* unit = nullptr;   // dw, hidden
+    QLineEdit* qty = nullptr;    // sl, hidden
+    QLineEdit* price = nullptr;  // dj, hidden
+    QLineEdit* amount = nullptr; // je
+};
+
+// The tab "单据录入": one invoice being typed, its total kept in step with the line amounts
+// and shown again in capitals.
+class EntryTab : public QWidget {
+    Q_OBJECT
+public:
+    EntryTab(TGlobal& global, Tdbhouse& house, QWidget* parent = nullptr);
+
+    // Picks a date for the date button; nullopt when the user cancels. Set by the application.
+    std::function<std::optional<QDate>(QWidget* parent)> pickDate;
+
+    // The state of a new invoice as the program's first showing leaves it.
+    void fillForFirstShowing();
+    // Refills the cashier list and the hidden business-item list from the database.
+    void reloadLists();
+
+    void BitBtn1Click(); // "重填"
+    void BitBtn6Click(); // ">>>"
+
+    // Header.
+    QLineEdit* Edit1;  // 发票代码
+    QLineEdit* Edit48; // 发票号码
+    QLineEdit* Edit51; // 付款方式
+    QLineEdit* Edit6;  // 付款方名称
+    QPushButton* BitBtn13;
+    QLineEdit* Edit49; // 付款方识别号
+    QLineEdit* Edit3;  // 收款方名称
+    QLineEdit* Edit50; // 收款方识别号
+    QLineEdit* Edit4;  // 主管税务机关
+    QLineEdit* Edit5;  // 开票日期
+    QToolButton* BitBtn6;
+    QComboBox* ComboBox11; // 收款员
+    QLineEdit* Edit57;     // 行业类别
+
+    std::array<ItemLine, 4> lines;
+    QLineEdit* Edit8;  // 金额大写
+    QLineEdit* Edit45; // 金额
+
+    // Hidden values.
+    QLineEdit* Edit2;       // 税控装置号
+    QComboBox* ComboBox22;  // 经营项目
+    QLineEdit* Edit7;       // total of a copied-back invoice
+    QLineEdit* Edit9;       // 税控码
+    QLineEdit* Edit55;      // QR payload
+    QLineEdit* editiid;     // key of the edited invoice, "0" for a new one
+
+    // Buttons.
+    QPushButton* BitBtn1; // 重填
+    QPushButton* BitBtn2; // 打印预览
+    QPushButton* BitBtn4; // 保存
+    QPushButton* BitBtn3; // 打印设计
+    QPushButton* BitBtn5; // 退出
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildLayout();
+    void clearItemLines();
+    void lineAmountChanged();
+    void Edit45Change(const QString& text);
+    void Edit7Change(const QString& text);
+    QLineEdit* hiddenEdit(const char* name);
+
+    TGlobal& global_;
+    Tdbhouse& house_;
+    bool totalling_ = false;
+};

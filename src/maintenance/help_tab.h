@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QWidget>
+
+class QPushButton;
+
+// The tab "在线帮助": the way to the database backup.
+class HelpTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit HelpTab(QWidget* parent = nullptr);
+
+    QPushButton* backupButton; // "数据备份"
+};

@@ -1,0 +1,56 @@
+#include "platform/grid.h"
+
+#include <QHeaderView>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+
+namespace platform {
+
+BoundGrid::BoundGrid(QAbstractItemModel* model, std::vector<GridColumn> columns, QWidget* parent)
+    : QTableView(parent), columns_(std::move(columns)) {
+    setModel(model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAlternatingRowColors(true);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setDefaultSectionSize(22);
+    verticalHeader()->setMinimumWidth(16);
+    connect(model, &QAbstractItemModel::modelReset, this, &BoundGrid::applyColumns);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        if (this->model()->rowCount() > 0)
+            setCurrentIndex(this->model()->index(0, 0));
+    });
+    applyColumns();
+}
+
+int BoundGrid::columnOf(const char* field) const {
+    const auto* sql = qobject_cast<const QSqlQueryModel*>(model());
+    return sql ? sql->record().indexOf(QLatin1String(field)) : -1;
+}
+
+void BoundGrid::applyColumns() {
+    const int count = model()->columnCount();
+    for (int c = 0; c < count; ++c)
+        setColumnHidden(c, true);
+    for (const GridColumn& column : columns_) {
+        const int c = columnOf(column.field);
+        if (c < 0)
+            continue;
+        model()->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(column.title));
+        setColumnHidden(c, !column.shown);
+        if (column.width > 0)
+            setColumnWidth(c, column.width);
+    }
+}
+
+QVariant BoundGrid::currentValue(const char* field) const {
+    const QModelIndex current = currentIndex();
+    const int c = columnOf(field);
+    if (!current.isValid() || c < 0)
+        return {};
+    return model()->index(current.row(), c).data();
+}
+
+} // namespace platform
