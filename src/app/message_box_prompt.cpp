@@ -1,5 +1,6 @@
 #include "app/message_box_prompt.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
