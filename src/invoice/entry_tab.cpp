@@ -267,7 +267,12 @@ void EntryTab::lineAmountChanged() {
         }
         sum += *value;
     }
-    Edit45->setText(platform::numberText(sum));
+    // The capitals follow even when the total's text stays the same.
+    const QString total = platform::numberText(sum);
+    if (Edit45->text() == total)
+        Edit45Change(total);
+    else
+        Edit45->setText(total);
 }
 
 void EntryTab::Edit45Change(const QString& text) {
@@ -283,6 +288,8 @@ void EntryTab::clearItemLines() {
         for (QLineEdit* e : {line.name, line.spec, line.unit, line.qty, line.price, line.amount})
             e->clear();
     }
+    // Emptying an amount that was empty already changes nothing, yet the rule must run.
+    lineAmountChanged();
 }
 
 void EntryTab::reloadLists() {

@@ -34,10 +34,13 @@ void BoundGrid::applyColumns() {
     const int count = model()->columnCount();
     for (int c = 0; c < count; ++c)
         setColumnHidden(c, true);
+    int position = 0;
     for (const GridColumn& column : columns_) {
         const int c = columnOf(column.field);
         if (c < 0)
             continue;
+        // Listed fields stand in the listed order, whatever the query's column order.
+        horizontalHeader()->moveSection(horizontalHeader()->visualIndex(c), position++);
         model()->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(column.title));
         setColumnHidden(c, !column.shown);
         if (column.width > 0)

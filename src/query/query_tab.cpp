@@ -35,6 +35,7 @@ const std::vector<platform::GridColumn> kInvoiceColumns{
 QLabel* statusPanel(const QString& text, bool raised, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFixedWidth(180);
+    label->setMinimumHeight(label->fontMetrics().height() + 8);
     label->setAlignment(Qt::AlignCenter);
     label->setFrameStyle(QFrame::Panel | (raised ? QFrame::Raised : QFrame::Sunken));
     return label;
