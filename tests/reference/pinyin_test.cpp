@@ -43,13 +43,8 @@ TEST(PinyinInitials, Mnemonics) {
         {gbk("Θ"), "t"},
         {gbk("、。〃あアБ┌"), ""}, // rows 0xA1, 0xA4, 0xA5, 0xA7, 0xA9
         {"ab\xD6", "ab"},          // a lone lead byte at the end
-        {"\xD6"
-         "1"
-         "\xB9\xFA",
-         "g"}, // a lead byte swallows the digit after it
-        {"\xFF\xFF\xFE\xFF\xFF\x40"
-         "a",
-         "a"}, // 0xFF is no GBK byte: nothing, no stray read
+        {"\xD6\x31\xB9\xFA", "g"}, // a lead byte swallows the digit 1 after it
+        {QByteArray("\xFF\xFF\xFE\xFF\xFF\x40") + 'a', "a"}, // 0xFF is no GBK byte
         {"", ""},
     };
     for (const auto& c : cases)

@@ -7,7 +7,12 @@
 #include <cstdio>
 
 // The subcommands, each defined in a file of its own beside this one.
-static const std::array<AdminCommand, 0> kCommands{{}};
+extern const AdminCommand kCapitalsCommand;
+extern const AdminCommand kPinyinCommand;
+static const std::array<AdminCommand, 2> kCommands{{
+    kCapitalsCommand,
+    kPinyinCommand,
+}};
 
 static void printUsage(QTextStream& err) {
     err << "usage: piaoju-admin COMMAND [ARGS...]\n\ncommands:\n";
