@@ -3,6 +3,7 @@
 #include "reference/pinyin_tables.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using reference::CharInitial;
 using reference::CharPinyin;
@@ -49,6 +50,26 @@ TEST(PinyinInitials, Mnemonics) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(PinyinInitials(c.text), c.initials) << c.text.toHex().toStdString();
+}
+
+// The mnemonic is CharInitial of each character in turn, for any bytes at all.
+TEST(PinyinInitials, AgreesWithCharInitialOnRandomBytes) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray text;
+        for (int i = round % 37; i > 0; --i)
+            text += static_cast<char>(byte(random));
+        QByteArray expected;
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype length =
+                static_cast<uchar>(text[i]) >= 0x81 && i + 1 < text.size() ? 2 : 1;
+            const std::string_view initial = CharInitial(text.constData() + i, length);
+            expected.append(initial.data(), static_cast<qsizetype>(initial.size()));
+            i += length;
+        }
+        ASSERT_EQ(PinyinInitials(text), expected) << text.toHex().toStdString();
+    }
 }
 
 TEST(PinyinInitials, UnicodeTextGoesThroughGb18030) {
