@@ -112,12 +112,13 @@ QString AmountToCapitals(QStringView amount) {
     dropLeadingZeros(digits->integer);
     roundToFen(*digits);
 
+    const qsizetype n = digits->integer.size();
     QString result;
+    result.reserve(2 * (n + digits->fraction.size()) + 2);
     // A zero read and not yet written: one 零 stands for a run of zeros, written only in front
     // of the next non-zero digit. It carries over from the integer part into the fraction.
     bool pendingZero = false;
 
-    const qsizetype n = digits->integer.size();
     for (qsizetype i = 0; i < n; ++i) {
         const qsizetype place = n - 1 - i;
         const QChar digit = digits->integer[i];

@@ -128,18 +128,28 @@ std::string_view CharInitial(const char* bytes, qsizetype count) {
 }
 
 QByteArray PinyinInitials(QByteArrayView gbk) {
-    // At most one letter per character, so the input's size bounds the result.
+    // At most one letter per character, so the input's size bounds the result. Each character
+    // writes its letter, or a 0 that the next one overwrites: no branch on the outcome.
     QByteArray result(gbk.size(), Qt::Uninitialized);
     char* out = result.data();
     const char* p = gbk.data();
     const char* const end = p + gbk.size();
     while (p < end) {
+        const auto b = static_cast<unsigned char>(*p);
         // A lead byte takes the next byte with it, whatever that is; at the end it stands alone.
-        const qsizetype length = static_cast<unsigned char>(*p) >= 0x81 && end - p >= 2 ? 2 : 1;
-        const std::string_view initial = CharInitial(p, length);
-        if (!initial.empty())
-            *out++ = initial.front();
-        p += length;
+        if (b < 0x81 || end - p < 2) {
+            *out = static_cast<char>(b);
+            out += kPassThrough[b];
+            ++p;
+            continue;
+        }
+        const auto a = static_cast<unsigned char>(p[1]);
+        p += 2;
+        if (a < 0x40)
+            continue;
+        const std::string_view reading = doubleByte(b, a);
+        *out = reading.empty() ? '\0' : reading.front();
+        out += !reading.empty();
     }
     result.truncate(out - result.data());
     return result;

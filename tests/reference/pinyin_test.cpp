@@ -3,6 +3,7 @@
 #include "reference/pinyin_tables.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using reference::CharInitial;
 using reference::CharPinyin;
@@ -43,17 +44,32 @@ TEST(PinyinInitials, Mnemonics) {
         {gbk("Θ"), "t"},
         {gbk("、。〃あアБ┌"), ""}, // rows 0xA1, 0xA4, 0xA5, 0xA7, 0xA9
         {"ab\xD6", "ab"},          // a lone lead byte at the end
-        {"\xD6"
-         "1"
-         "\xB9\xFA",
-         "g"}, // a lead byte swallows the digit after it
-        {"\xFF\xFF\xFE\xFF\xFF\x40"
-         "a",
-         "a"}, // 0xFF is no GBK byte: nothing, no stray read
+        {"\xD6\x31\xB9\xFA", "g"}, // a lead byte swallows the digit 1 after it
+        {QByteArray("\xFF\xFF\xFE\xFF\xFF\x40") + 'a', "a"}, // 0xFF is no GBK byte
         {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PinyinInitials(c.text), c.initials) << c.text.toHex().toStdString();
+}
+
+// The mnemonic is CharInitial of each character in turn, for any bytes at all.
+TEST(PinyinInitials, AgreesWithCharInitialOnRandomBytes) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray text;
+        for (int i = round % 37; i > 0; --i)
+            text += static_cast<char>(byte(random));
+        QByteArray expected;
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype length =
+                static_cast<uchar>(text[i]) >= 0x81 && i + 1 < text.size() ? 2 : 1;
+            const std::string_view initial = CharInitial(text.constData() + i, length);
+            expected.append(initial.data(), static_cast<qsizetype>(initial.size()));
+            i += length;
+        }
+        ASSERT_EQ(PinyinInitials(text), expected) << text.toHex().toStdString();
+    }
 }
 
 TEST(PinyinInitials, UnicodeTextGoesThroughGb18030) {

@@ -8,9 +8,13 @@
 
 // The subcommands, each defined in a file of its own beside this one.
 extern const AdminCommand kNewDatabaseCommand;
+extern const AdminCommand kCapitalsCommand;
+extern const AdminCommand kPinyinCommand;
 
 static const std::array kCommands{
     kNewDatabaseCommand,
+    kCapitalsCommand,
+    kPinyinCommand,
 };
 
 static void printUsage(QTextStream& err) {

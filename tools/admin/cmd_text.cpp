@@ -1,0 +1,36 @@
+// piaoju-admin capitals TEXT, piaoju-admin pinyin TEXT: the amount in capitals and the pinyin
+// mnemonic of a text given as UTF-8 on the command line.
+
+#include "command.h"
+
+#include "invoice/amount_capitals.h"
+#include "reference/pinyin.h"
+
+extern const AdminCommand kCapitalsCommand;
+extern const AdminCommand kPinyinCommand;
+
+namespace {
+
+int runOnText(const QStringList& args, QTextStream& out, QTextStream& err, const char* name,
+              QString (*convert)(QStringView)) {
+    if (args.size() != 1) {
+        err << "usage: piaoju-admin " << name << " TEXT\n";
+        return 2;
+    }
+    out << convert(args.front()) << '\n';
+    return 0;
+}
+
+int runCapitals(const QStringList& args, QTextStream& out, QTextStream& err) {
+    return runOnText(args, out, err, "capitals", invoice::AmountToCapitals);
+}
+
+// Through GB18030 bytes, as the program computes every mnemonic it stores.
+int runPinyin(const QStringList& args, QTextStream& out, QTextStream& err) {
+    return runOnText(args, out, err, "pinyin", reference::PinyinInitials);
+}
+
+} // namespace
+
+constinit const AdminCommand kCapitalsCommand{"capitals", "TEXT", runCapitals};
+constinit const AdminCommand kPinyinCommand{"pinyin", "TEXT", runPinyin};
