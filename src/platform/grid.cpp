@@ -13,6 +13,7 @@ BoundGrid::BoundGrid(QAbstractItemModel* model, std::vector<GridColumn> columns,
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAlternatingRowColors(true);
+    setCornerButtonEnabled(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setDefaultSectionSize(22);
