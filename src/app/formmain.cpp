@@ -3,6 +3,7 @@
 #include "app/connect_database.h"
 #include "data/dbhouse.h"
 #include "invoice/entry_tab.h"
+#include "maintenance/date_picker.h"
 #include "maintenance/help_tab.h"
 #include "platform/prompt.h"
 #include "platform/widgets.h"
@@ -35,6 +36,7 @@ TFormmain::TFormmain(TGlobal& global, Tdbhouse& house, QWidget* parent)
     pg1->addTab(TabSheet4, QStringLiteral("在线帮助"));
     setCentralWidget(pg1);
     connect(pg1, &QTabWidget::currentChanged, this, &TFormmain::pg1Change);
+    TabSheet1->pickDate = [](QWidget* owner) { return TBrDateForm::pick(owner); };
     connect(TabSheet1->BitBtn5, &QPushButton::clicked, this, &TFormmain::BitBtn5Click);
 }
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 using platform::named;
 
@@ -113,6 +114,7 @@ void EntryTab::buildControls() {
     BitBtn3 = named(new QPushButton(QStringLiteral("打印设计"), this), "BitBtn3");
     BitBtn5 = named(new QPushButton(QStringLiteral("退出"), this), "BitBtn5");
     connect(BitBtn1, &QPushButton::clicked, this, &EntryTab::BitBtn1Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &EntryTab::BitBtn4Click);
 
     for (QWidget* w : {static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4),
                        static_cast<QWidget*>(Edit5), static_cast<QWidget*>(Edit6),
@@ -348,4 +350,71 @@ void EntryTab::BitBtn1Click() {
         Edit51->setText(global_.str_fkfs);
         Edit57->clear();
     });
+}
+
+invoice::InvoiceTexts EntryTab::invoiceTexts() const {
+    invoice::InvoiceTexts texts{
+        {"jdph", Edit1->text()},       {"jqbm", Edit2->text()},   {"skdw", Edit3->text()},
+        {"swdjh", Edit4->text()},      {"kprq", Edit5->text()},   {"sky", ComboBox11->currentText()},
+        {"fwxm", ComboBox22->currentText()}, {"je", Edit45->text()}, {"skm", Edit9->text()},
+        {"fkdw", Edit6->text()},       {"fphm", Edit48->text()},  {"fkfbh", Edit49->text()},
+        {"skfbh", Edit50->text()},     {"fpdm", Edit1->text()},   {"fphmr", Edit48->text()},
+        {"fkfs", Edit51->text()},      {"hylb", Edit57->text()},
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string k = std::to_string(i + 1);
+        const ItemLine& line = lines[i];
+        texts["pm" + k] = line.name->text();
+        texts["gg" + k] = line.spec->text();
+        texts["dw" + k] = line.unit->text();
+        texts["sl" + k] = line.qty->text();
+        texts["dj" + k] = line.price->text();
+        texts["je" + k] = line.amount->text();
+    }
+    return texts;
+}
+
+void EntryTab::BitBtn4Click() {
+    Edit2->setText(QStringLiteral("1"));
+    const std::pair<QString, const char*> required[] = {
+        {Edit1->text(), "机打票号不能为空！"},      {Edit3->text(), "收款单位不能为空！"},
+        {Edit4->text(), "税务登记号不能为空！"},    {Edit5->text(), "开票日期 不能为空！"},
+        {ComboBox11->currentText(), "收款员不能为空！"}, {Edit45->text(), "金额不能为空！"},
+    };
+    for (const auto& [text, message] : required) {
+        if (text.isEmpty()) {
+            platform::inform(this, QString::fromUtf8(message));
+            return;
+        }
+    }
+    global_.strfpdm = Edit1->text();
+    global_.str_fkfs = Edit51->text();
+    global_.str_hylb = Edit57->text();
+    for (const ItemLine& line : lines) {
+        for (QLineEdit* figure : {line.qty, line.price}) {
+            if (figure->text().isEmpty())
+                figure->setText(QStringLiteral("0"));
+        }
+    }
+    for (const ItemLine& line : lines) {
+        if (line.amount->text().isEmpty())
+            line.amount->setText(QStringLiteral("0"));
+    }
+    global_.strskfbh = Edit50->text();
+    const bool saved = platform::guarded(this, [this] {
+        bool isNumber = false;
+        const long long iid = editiid->text().toLongLong(&isNumber);
+        if (!isNumber)
+            throw std::runtime_error(
+                QStringLiteral("'%1' is not a valid integer value").arg(editiid->text()).toStdString());
+        invoice::saveInvoice(house_, invoiceTexts(), iid);
+    });
+    if (!saved)
+        return;
+    global_.str_skdw = Edit3->text();
+    global_.str_swdjh = Edit4->text();
+    global_.str_jqbm = Edit2->text();
+    global_.str_skr = ComboBox11->currentText();
+    Edit55->clear();
+    BitBtn1->click();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "invoice/save_invoice.h"
+
 #include <QDate>
 #include <QWidget>
 #include <array>
@@ -39,7 +41,11 @@ public:
     // Refills the cashier list and the hidden business-item list from the database.
     void reloadLists();
 
+    // The invoice the tab shows, by column, as typed.
+    invoice::InvoiceTexts invoiceTexts() const;
+
     void BitBtn1Click(); // "重填"
+    void BitBtn4Click(); // "保存"
     void BitBtn6Click(); // ">>>"
 
     // Header.

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/dbhouse.h"
+
+#include <QString>
+#include <map>
+#include <string>
+
+namespace invoice {
+
+// The entry tab's texts by invoice column (all columns but jedx and fkdwpyzjh, which are
+// derived from je and fkdw), exactly as typed.
+using InvoiceTexts = std::map<std::string, QString, std::less<>>;
+
+// The parameters of the invoice insert and update: texts as typed, figures read as numbers,
+// the date as yyyy-MM-dd, the capitals and pinyin initials derived. Throws std::runtime_error
+// with the conversion message for a figure or date that cannot be read.
+Bindings invoiceBindings(const InvoiceTexts& texts);
+
+// Stores the invoice (a new row when `iid` is 0 or its row is gone, else an update) and adds
+// its payer and item names that the lists do not know, all in one transaction: on any error
+// nothing is written. Throws data::StatementError.
+void saveInvoice(Tdbhouse& house, const InvoiceTexts& texts, long long iid);
+
+} // namespace invoice

@@ -1,0 +1,92 @@
+#include "invoice/amount_capitals.h"
+
+#include "entry_fixture.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+TEST(EntryTab, TotalAndCapitalsFollowTheLineAmounts) {
+    struct Case {
+        std::array<const char*, 4> amounts;
+        const char* total;
+        const char* capitals;
+    };
+    const Case cases[] = {
+        {{"12.5", "", "", ""}, "12.5", "壹拾贰圆伍角"},
+        {{"0.1", "0.2", "0", "0"}, "0.3", "圆叁角"},
+        {{"1234.56", "0.04", "", ""}, "1234.6", "壹仟贰佰叁拾肆圆陆角"},
+        {{"100", "-30", "", ""}, "70", "柒拾圆整"},
+        {{"1e2", "", "", ""}, "100", "壹佰圆整"},
+        {{"99999999.99", "0.01", "", ""}, "100000000", "壹亿圆整"},
+        {{"12.346", "", "", ""}, "12.346", nullptr},
+    };
+    for (const Case& c : cases) {
+        EntryFixture f;
+        for (size_t i = 0; i < 4; ++i)
+            f.tab.lines[i].amount->setText(QString::fromUtf8(c.amounts[i]));
+        for (const ItemLine& line : f.tab.lines)
+            EXPECT_FALSE(line.amount->text().isEmpty()); // emptied amounts come back as "0"
+        EXPECT_EQ(f.tab.Edit45->text(), QString::fromUtf8(c.total)) << c.amounts[0];
+        const QString capitals = c.capitals ? QString::fromUtf8(c.capitals)
+                                            : invoice::AmountToCapitals(QString::fromUtf8(c.total));
+        EXPECT_EQ(f.tab.Edit8->text(), capitals) << c.amounts[0];
+        EXPECT_TRUE(f.prompt->texts().isEmpty());
+    }
+}
+
+TEST(EntryTab, AmountThatIsNotANumberIsReportedAndKeepsTheTotal) {
+    EntryFixture f;
+    f.tab.lines[0].amount->setText(QStringLiteral("8"));
+    for (const char* typed : {"-", ".", "abc", "1,000", "inf"}) {
+        f.prompt->clear();
+        f.tab.lines[1].amount->setText(QString::fromUtf8(typed));
+        EXPECT_EQ(f.prompt->texts(), QStringList{QStringLiteral("'%1' is not a valid floating point value").arg(QString::fromUtf8(typed))});
+        EXPECT_EQ(f.tab.Edit45->text(), QStringLiteral("8"));
+    }
+    f.tab.lines[1].amount->setText(QStringLiteral("-5"));
+    EXPECT_EQ(f.tab.Edit45->text(), QStringLiteral("3"));
+}
+
+TEST(EntryTab, TypedTotalIsOverwrittenByTheNextLineChangeAndHiddenTotalAlwaysSpells) {
+    EntryFixture f;
+    f.tab.Edit45->setText(QStringLiteral("50"));
+    EXPECT_EQ(f.tab.Edit8->text(), QStringLiteral("伍拾圆整"));
+    f.tab.Edit45->clear();
+    EXPECT_EQ(f.tab.Edit8->text(), QStringLiteral("伍拾圆整")); // an empty total leaves the capitals
+    f.tab.Edit7->setText(QStringLiteral("5"));
+    EXPECT_EQ(f.tab.Edit8->text(), QStringLiteral("伍圆整"));
+    f.tab.Edit7->clear(); // the hidden total spells even the empty text
+    EXPECT_EQ(f.tab.Edit8->text(), invoice::AmountToCapitals(QString()));
+    f.tab.lines[3].amount->setText(QStringLiteral("2"));
+    EXPECT_EQ(f.tab.Edit45->text(), QStringLiteral("2"));
+}
+
+TEST(EntryTab, EnterWalksTheHeaderAndTheDateButtonComesWithTheDateField) {
+    EntryFixture f;
+    f.tab.show();
+    QApplication::setActiveWindow(&f.tab);
+    f.tab.Edit3->setFocus();
+    const std::vector<QWidget*> walk{f.tab.Edit4, f.tab.Edit5, f.tab.ComboBox11, f.tab.Edit6, f.tab.Edit49};
+    for (QWidget* next : walk) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+        if (next == f.tab.Edit5) {
+            EXPECT_TRUE(f.tab.BitBtn6->isVisible());
+        }
+    }
+    EXPECT_FALSE(f.tab.BitBtn6->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.tab.Edit49); // the walk ends here
+
+    f.tab.Edit5->setFocus();
+    f.tab.Edit5->setText(QStringLiteral("2020-01-01"));
+    f.tab.pickDate = [](QWidget*) { return std::optional<QDate>(QDate(2026, 2, 28)); };
+    f.tab.BitBtn6->click();
+    EXPECT_EQ(f.tab.Edit5->text(), QStringLiteral("2026-02-28"));
+    EXPECT_FALSE(f.tab.BitBtn6->isVisible());
+    f.tab.pickDate = [](QWidget*) { return std::optional<QDate>(); };
+    f.tab.BitBtn6->click();
+    EXPECT_EQ(f.tab.Edit5->text(), QStringLiteral("2026-02-28")); // cancelled: unchanged
+}
