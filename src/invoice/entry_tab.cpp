@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -85,6 +86,7 @@ void EntryTab::buildControls() {
         line.amount->setAccessibleName(QStringLiteral("金额") + number);
         line.pick->setAccessibleName(QStringLiteral("选择经营项目") + number);
         connect(line.amount, &QLineEdit::textChanged, this, &EntryTab::lineAmountChanged);
+        line.amount->installEventFilter(this);
     }
     BitBtn13->setAccessibleName(QStringLiteral("选择付款方"));
 
@@ -216,6 +218,13 @@ bool EntryTab::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::Resize) {
             const int h = Edit5->height() - 4;
             BitBtn6->setGeometry(Edit5->width() - 2 - 3 * h / 2, 2, 3 * h / 2, h);
+        }
+    }
+    if (event->type() == QEvent::FocusIn) {
+        // An amount is entered whole: typing replaces the "0" instead of joining it.
+        for (const ItemLine& line : lines) {
+            if (watched == line.amount)
+                QTimer::singleShot(0, line.amount, &QLineEdit::selectAll);
         }
     }
     if (event->type() == QEvent::KeyPress) {
