@@ -318,7 +318,8 @@ void EntryTab::reloadLists() {
     items.finish();
 }
 
-void EntryTab::fillForFirstShowing() {
+void EntryTab::startNewInvoice(bool firstShowing) {
+    editiid->setText(QStringLiteral("0"));
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4})
         e->clear();
     Edit5->setText(platform::todayText());
@@ -326,39 +327,25 @@ void EntryTab::fillForFirstShowing() {
     Edit3->setText(global_.str_skdw);
     Edit4->setText(global_.str_swdjh);
     Edit2->setText(global_.str_jqbm);
+    ComboBox11->setEditText(global_.str_skr);
     for (QLineEdit* e : {Edit6, Edit7, Edit8, Edit9})
         e->clear();
-    ComboBox11->setEditText(global_.str_skr);
-    editiid->setText(QStringLiteral("0"));
     clearItemLines();
-    Edit45->clear();
+    for (QLineEdit* e : {Edit45, Edit48, Edit49})
+        e->clear();
     Edit50->setText(global_.strskfbh);
+    Edit55->clear();
     Edit51->setText(global_.str_fkfs);
-    Edit57->setText(global_.str_hylb);
+    // The two differ here: the first showing leaves the invoice code empty and brings the
+    // industry category; a reset brings the last code and empties the category.
+    Edit1->setText(firstShowing ? QString() : global_.strfpdm);
+    Edit57->setText(firstShowing ? global_.str_hylb : QString());
 }
 
+void EntryTab::fillForFirstShowing() { startNewInvoice(true); }
+
 void EntryTab::BitBtn1Click() {
-    platform::guarded(this, [this] {
-        editiid->setText(QStringLiteral("0"));
-        for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4})
-            e->clear();
-        Edit5->setText(platform::todayText());
-        reloadLists();
-        Edit3->setText(global_.str_skdw);
-        Edit4->setText(global_.str_swdjh);
-        Edit2->setText(global_.str_jqbm);
-        ComboBox11->setEditText(global_.str_skr);
-        for (QLineEdit* e : {Edit6, Edit7, Edit8, Edit9})
-            e->clear();
-        clearItemLines();
-        for (QLineEdit* e : {Edit45, Edit48, Edit49, Edit50})
-            e->clear();
-        Edit50->setText(global_.strskfbh);
-        Edit1->setText(global_.strfpdm);
-        Edit55->clear();
-        Edit51->setText(global_.str_fkfs);
-        Edit57->clear();
-    });
+    platform::guarded(this, [this] { startNewInvoice(false); });
 }
 
 invoice::InvoiceTexts EntryTab::invoiceTexts() const {

@@ -88,6 +88,7 @@ protected:
 private:
     void buildControls();
     void buildLayout();
+    void startNewInvoice(bool firstShowing);
     void clearItemLines();
     void lineAmountChanged();
     void Edit45Change(const QString& text);
