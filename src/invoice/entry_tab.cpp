@@ -8,6 +8,7 @@
 #include "platform/prompt.h"
 #include "platform/widgets.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -109,6 +111,22 @@ void EntryTab::buildControls() {
     Edit55 = hiddenEdit("Edit55");
     editiid = hiddenEdit("editiid");
     editiid->setText(QStringLiteral("0"));
+
+    Panel2 = named(new QWidget(this), "Panel2");
+    Panel2->hide();
+    ComboBox1 = named(new QComboBox(Panel2), "ComboBox1");
+    ComboBox1->addItems({QStringLiteral("L(7%)"), QStringLiteral("M(15%)"), QStringLiteral("Q(25%)"),
+                         QStringLiteral("H(30%)")});
+    ComboBox1->setCurrentIndex(1);
+    ComboBox2 = named(new QComboBox(Panel2), "ComboBox2");
+    for (int version = 1; version <= 40; ++version)
+        ComboBox2->addItem(QString::number(version));
+    ComboBox2->setCurrentText(QStringLiteral("10"));
+    SpinEdit1 = named(new QSpinBox(Panel2), "SpinEdit1");
+    SpinEdit1->setRange(1, 20);
+    SpinEdit1->setValue(1);
+    CheckBox1 = named(new QCheckBox(QStringLiteral("日语(SHIFT JIS)"), Panel2), "CheckBox1");
+    tobmp = named(new QPushButton(QStringLiteral("tobmp"), Panel2), "tobmp");
 
     BitBtn1 = named(new QPushButton(QStringLiteral("重填"), this), "BitBtn1");
     BitBtn2 = named(new QPushButton(QStringLiteral("打印预览"), this), "BitBtn2");

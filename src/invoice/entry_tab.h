@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -74,6 +76,14 @@ public:
     QLineEdit* Edit9;       // 税控码
     QLineEdit* Edit55;      // QR payload
     QLineEdit* editiid;     // key of the edited invoice, "0" for a new one
+
+    // The QR symbol's options, on a panel that is never shown.
+    QWidget* Panel2;
+    QComboBox* ComboBox1;  // 误差级别
+    QComboBox* ComboBox2;  // 型号
+    QSpinBox* SpinEdit1;   // 模块尺寸
+    QCheckBox* CheckBox1;  // 日语(SHIFT JIS)
+    QPushButton* tobmp;    // builds the QR image of the invoice
 
     // Buttons.
     QPushButton* BitBtn1; // 重填
