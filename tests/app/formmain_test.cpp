@@ -49,6 +49,16 @@ QStringList items(const QComboBox* box) {
     return list;
 }
 
+// Hidden by the program itself, not merely on a tab that is not in front.
+bool hiddenForGood(QWidget* w, QWidget* top) {
+    for (; w && w != top; w = w->parentWidget()) {
+        const bool tabPage = w->parentWidget() && w->parentWidget()->inherits("QStackedWidget");
+        if (w->isHidden() && !tabPage)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(MainWindow, FirstShowingFillsTheEntryTabFromSettingsAndDatabase) {
@@ -153,7 +163,7 @@ TEST(MainWindow, EveryInputAndButtonHasAnAccessibleName) {
         for (QWidget* w : top->findChildren<QWidget*>()) {
             const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
                                qobject_cast<QAbstractButton*>(w) || qobject_cast<QTableView*>(w);
-            if (!input || w->isHidden() || qobject_cast<QLineEdit*>(w->parentWidget()) ||
+            if (!input || hiddenForGood(w, top) || qobject_cast<QLineEdit*>(w->parentWidget()) ||
                 qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QTableView*>(w->parentWidget()))
                 continue;
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
