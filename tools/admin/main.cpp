@@ -6,8 +6,12 @@
 #include <array>
 #include <cstdio>
 
+extern const AdminCommand kQrPbmCommand;
+
 // The subcommands, each defined in a file of its own beside this one.
-static const std::array<AdminCommand, 0> kCommands{{}};
+static const std::array<AdminCommand, 1> kCommands{{
+    kQrPbmCommand,
+}};
 
 static void printUsage(QTextStream& err) {
     err << "usage: piaoju-admin COMMAND [ARGS...]\n\ncommands:\n";
