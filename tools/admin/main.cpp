@@ -10,11 +10,13 @@
 extern const AdminCommand kNewDatabaseCommand;
 extern const AdminCommand kCapitalsCommand;
 extern const AdminCommand kPinyinCommand;
+extern const AdminCommand kQrPbmCommand;
 
 static const std::array kCommands{
     kNewDatabaseCommand,
     kCapitalsCommand,
     kPinyinCommand,
+    kQrPbmCommand,
 };
 
 static void printUsage(QTextStream& err) {
