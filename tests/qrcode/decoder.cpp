@@ -5,13 +5,14 @@
 
 namespace qrtest {
 
-std::optional<Decoded> decodeImage(const std::uint8_t* pixels, int width, int height, int stride) {
+std::optional<Decoded> decodeImage(const std::uint8_t* pixels, int width, int height, int stride,
+                                   bool pure) {
     const ZXing::ImageView image(pixels, width, height, ZXing::ImageFormat::Lum, stride);
     const auto hints = ZXing::DecodeHints()
                            .setFormats(ZXing::BarcodeFormat::QRCode)
                            .setTryRotate(false)
                            .setTryDownscale(false)
-                           .setIsPure(true);
+                           .setIsPure(pure);
     const ZXing::Result result = ZXing::ReadBarcode(image, hints);
     if (!result.isValid())
         return std::nullopt;

@@ -18,8 +18,10 @@ struct Decoded {
     std::string sequenceId; // structured append: the parity
 };
 
-// Decodes an 8-bit grey image (0 dark, 255 light) of one symbol with its quiet zone.
-std::optional<Decoded> decodeImage(const std::uint8_t* pixels, int width, int height, int stride);
+// Decodes an 8-bit grey image (0 dark, 255 light). A pure image holds one upright symbol with
+// its quiet zone and nothing else; otherwise the decoder searches the image.
+std::optional<Decoded> decodeImage(const std::uint8_t* pixels, int width, int height, int stride,
+                                   bool pure = true);
 
 // Draws the matrix at `scale` pixels per module with a quiet zone of four modules and
 // decodes it.

@@ -50,6 +50,24 @@ private:
     std::array<ModuleRow, kMaxModules> data_{};
 };
 
+// Calls fill(row, first, end) for every maximal run of dark modules in a row, columns first to
+// end − 1, row by row from the top.
+template <typename Fill> void forEachDarkRun(const ModuleMatrix& matrix, Fill fill) {
+    const int s = matrix.size();
+    for (int r = 0; r < s; ++r) {
+        for (int c = 0; c < s;) {
+            if (!matrix.dark(r, c)) {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c < s && matrix.dark(r, c))
+                ++c;
+            fill(r, first, c);
+        }
+    }
+}
+
 // Clears the matrix for `version` and sets its function cells: finder patterns and separators,
 // alignment and timing patterns, and the (still light) format and version information areas.
 void PlaceFunctionPatterns(ModuleMatrix& matrix, int version);
