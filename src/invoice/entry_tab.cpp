@@ -2,9 +2,13 @@
 
 #include "data/dbhouse.h"
 #include "invoice/amount_capitals.h"
+#include "invoice/qr_image.h"
+#include "invoice/qr_payload.h"
 #include "platform/dates.h"
+#include "platform/encoding.h"
 #include "platform/global.h"
 #include "platform/numbers.h"
+#include "platform/program_folder.h"
 #include "platform/prompt.h"
 #include "platform/widgets.h"
 
@@ -127,12 +131,18 @@ void EntryTab::buildControls() {
     SpinEdit1->setValue(1);
     CheckBox1 = named(new QCheckBox(QStringLiteral("日语(SHIFT JIS)"), Panel2), "CheckBox1");
     tobmp = named(new QPushButton(QStringLiteral("tobmp"), Panel2), "tobmp");
+    connect(tobmp, &QPushButton::clicked, this, &EntryTab::tobmpClick);
 
     BitBtn1 = named(new QPushButton(QStringLiteral("重填"), this), "BitBtn1");
     BitBtn2 = named(new QPushButton(QStringLiteral("打印预览"), this), "BitBtn2");
     BitBtn4 = named(new QPushButton(QStringLiteral("保存"), this), "BitBtn4");
     BitBtn3 = named(new QPushButton(QStringLiteral("打印设计"), this), "BitBtn3");
     BitBtn5 = named(new QPushButton(QStringLiteral("退出"), this), "BitBtn5");
+    // Printing and the lookup dialogs are not there yet; their buttons wait disabled.
+    for (QPushButton* waiting : {BitBtn2, BitBtn3, BitBtn13})
+        waiting->setEnabled(false);
+    for (const ItemLine& line : lines)
+        line.pick->setEnabled(false);
     connect(BitBtn1, &QPushButton::clicked, this, &EntryTab::BitBtn1Click);
     connect(BitBtn4, &QPushButton::clicked, this, &EntryTab::BitBtn4Click);
 
@@ -431,4 +441,27 @@ void EntryTab::BitBtn4Click() {
     global_.str_skr = ComboBox11->currentText();
     Edit55->clear();
     BitBtn1->click();
+}
+
+bool EntryTab::tobmpClick() {
+    return platform::guarded(this, [this] {
+        const invoice::PayloadFields fields{global_.strbl1, global_.strbl2, global_.strbl3,
+                                            Edit5->text(),  Edit45->text(), Edit1->text(),
+                                            Edit48->text(), Edit50->text(), ComboBox11->currentText()};
+        Edit55->setText(invoice::composePayload(fields, printClock()));
+        Image1 = QImage();
+        const invoice::QrImageOptions options{ComboBox1->currentIndex(), ComboBox2->currentText().toInt(),
+                                              SpinEdit1->value(), CheckBox1->isChecked()};
+        const invoice::QrImage qr = invoice::buildQrImage(platform::toGb18030(Edit55->text()), options);
+        Image1 = qr.image;
+        invoice::saveBitmap(Image1, platform::programFile(QStringLiteral("555.bmp")));
+        if (!qr.carriesPayload) {
+            // The image is saved all the same, as before; but the invoice must not be printed
+            // believing its code carries the data.
+            platform::inform(this, QStringLiteral("二维码内容共 %1 字节，超出了二维码的容量，"
+                                                  "已保存的二维码图片不含本张发票的数据。"
+                                                  "请缩短变量或票据内容后重新打印。")
+                                       .arg(platform::toGb18030(Edit55->text()).size()));
+        }
+    });
 }

@@ -3,6 +3,8 @@
 #include "invoice/save_invoice.h"
 
 #include <QDate>
+#include <QImage>
+#include <QTime>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -49,6 +51,12 @@ public:
     void BitBtn1Click(); // "重填"
     void BitBtn4Click(); // "保存"
     void BitBtn6Click(); // ">>>"
+    // Composes the QR payload into Edit55, draws its image into Image1 and saves it as
+    // 555.bmp in the program folder. False when an error was shown.
+    bool tobmpClick();
+
+    // The clock of the payload's print time; tests fix it.
+    std::function<QTime()> printClock = [] { return QTime::currentTime(); };
 
     // Header.
     QLineEdit* Edit1;  // 发票代码
@@ -84,6 +92,7 @@ public:
     QSpinBox* SpinEdit1;   // 模块尺寸
     QCheckBox* CheckBox1;  // 日语(SHIFT JIS)
     QPushButton* tobmp;    // builds the QR image of the invoice
+    QImage Image1;         // the invoice's QR picture, 453 x 377
 
     // Buttons.
     QPushButton* BitBtn1; // 重填
