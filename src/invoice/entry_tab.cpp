@@ -2,13 +2,9 @@
 
 #include "data/dbhouse.h"
 #include "invoice/amount_capitals.h"
-#include "invoice/qr_image.h"
-#include "invoice/qr_payload.h"
 #include "platform/dates.h"
-#include "platform/encoding.h"
 #include "platform/global.h"
 #include "platform/numbers.h"
-#include "platform/program_folder.h"
 #include "platform/prompt.h"
 #include "platform/widgets.h"
 
@@ -25,7 +21,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 using platform::named;
 
@@ -374,94 +369,4 @@ void EntryTab::fillForFirstShowing() { startNewInvoice(true); }
 
 void EntryTab::BitBtn1Click() {
     platform::guarded(this, [this] { startNewInvoice(false); });
-}
-
-invoice::InvoiceTexts EntryTab::invoiceTexts() const {
-    invoice::InvoiceTexts texts{
-        {"jdph", Edit1->text()},       {"jqbm", Edit2->text()},   {"skdw", Edit3->text()},
-        {"swdjh", Edit4->text()},      {"kprq", Edit5->text()},   {"sky", ComboBox11->currentText()},
-        {"fwxm", ComboBox22->currentText()}, {"je", Edit45->text()}, {"skm", Edit9->text()},
-        {"fkdw", Edit6->text()},       {"fphm", Edit48->text()},  {"fkfbh", Edit49->text()},
-        {"skfbh", Edit50->text()},     {"fpdm", Edit1->text()},   {"fphmr", Edit48->text()},
-        {"fkfs", Edit51->text()},      {"hylb", Edit57->text()},
-    };
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string k = std::to_string(i + 1);
-        const ItemLine& line = lines[i];
-        texts["pm" + k] = line.name->text();
-        texts["gg" + k] = line.spec->text();
-        texts["dw" + k] = line.unit->text();
-        texts["sl" + k] = line.qty->text();
-        texts["dj" + k] = line.price->text();
-        texts["je" + k] = line.amount->text();
-    }
-    return texts;
-}
-
-void EntryTab::BitBtn4Click() {
-    Edit2->setText(QStringLiteral("1"));
-    const std::pair<QString, const char*> required[] = {
-        {Edit1->text(), "机打票号不能为空！"},      {Edit3->text(), "收款单位不能为空！"},
-        {Edit4->text(), "税务登记号不能为空！"},    {Edit5->text(), "开票日期 不能为空！"},
-        {ComboBox11->currentText(), "收款员不能为空！"}, {Edit45->text(), "金额不能为空！"},
-    };
-    for (const auto& [text, message] : required) {
-        if (text.isEmpty()) {
-            platform::inform(this, QString::fromUtf8(message));
-            return;
-        }
-    }
-    global_.strfpdm = Edit1->text();
-    global_.str_fkfs = Edit51->text();
-    global_.str_hylb = Edit57->text();
-    for (const ItemLine& line : lines) {
-        for (QLineEdit* figure : {line.qty, line.price}) {
-            if (figure->text().isEmpty())
-                figure->setText(QStringLiteral("0"));
-        }
-    }
-    for (const ItemLine& line : lines) {
-        if (line.amount->text().isEmpty())
-            line.amount->setText(QStringLiteral("0"));
-    }
-    global_.strskfbh = Edit50->text();
-    const bool saved = platform::guarded(this, [this] {
-        bool isNumber = false;
-        const long long iid = editiid->text().toLongLong(&isNumber);
-        if (!isNumber)
-            throw std::runtime_error(
-                QStringLiteral("'%1' is not a valid integer value").arg(editiid->text()).toStdString());
-        invoice::saveInvoice(house_, invoiceTexts(), iid);
-    });
-    if (!saved)
-        return;
-    global_.str_skdw = Edit3->text();
-    global_.str_swdjh = Edit4->text();
-    global_.str_jqbm = Edit2->text();
-    global_.str_skr = ComboBox11->currentText();
-    Edit55->clear();
-    BitBtn1->click();
-}
-
-bool EntryTab::tobmpClick() {
-    return platform::guarded(this, [this] {
-        const invoice::PayloadFields fields{global_.strbl1, global_.strbl2, global_.strbl3,
-                                            Edit5->text(),  Edit45->text(), Edit1->text(),
-                                            Edit48->text(), Edit50->text(), ComboBox11->currentText()};
-        Edit55->setText(invoice::composePayload(fields, printClock()));
-        Image1 = QImage();
-        const invoice::QrImageOptions options{ComboBox1->currentIndex(), ComboBox2->currentText().toInt(),
-                                              SpinEdit1->value(), CheckBox1->isChecked()};
-        const invoice::QrImage qr = invoice::buildQrImage(platform::toGb18030(Edit55->text()), options);
-        Image1 = qr.image;
-        invoice::saveBitmap(Image1, platform::programFile(QStringLiteral("555.bmp")));
-        if (!qr.carriesPayload) {
-            // The image is saved all the same, as before; but the invoice must not be printed
-            // believing its code carries the data.
-            platform::inform(this, QStringLiteral("二维码内容共 %1 字节，超出了二维码的容量，"
-                                                  "已保存的二维码图片不含本张发票的数据。"
-                                                  "请缩短变量或票据内容后重新打印。")
-                                       .arg(platform::toGb18030(Edit55->text()).size()));
-        }
-    });
 }
