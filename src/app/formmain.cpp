@@ -75,7 +75,9 @@ void TFormmain::pg1Change(int index) {
         TabSheet2->BitBtn7->click();
 }
 
-void TFormmain::BitBtn5Click() { close(); }
+void TFormmain::BitBtn5Click() {
+    close();
+}
 
 void TFormmain::endProgram() {
     endRequested_ = true;

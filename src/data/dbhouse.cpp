@@ -27,8 +27,12 @@ QString messageOf(const QSqlError& error) {
 
 } // namespace
 
-Tdbhouse* dbhouse() { return g_dbhouse; }
-void setDbhouse(Tdbhouse* house) { g_dbhouse = house; }
+Tdbhouse* dbhouse() {
+    return g_dbhouse;
+}
+void setDbhouse(Tdbhouse* house) {
+    g_dbhouse = house;
+}
 
 Tdbhouse::Tdbhouse(QObject* parent)
     : QObject(parent), democnn(makeConnection(newConnectionName())), qcx(democnn), qin(democnn),
@@ -60,7 +64,9 @@ void Tdbhouse::openConnection(const QString& path, const QString& key) {
         throw data::OpenError(messageOf(democnn.lastError()));
 }
 
-bool Tdbhouse::connected() const { return democnn.isOpen(); }
+bool Tdbhouse::connected() const {
+    return democnn.isOpen();
+}
 
 QSqlQuery& Tdbhouse::run(QSqlQuery& query, sql::Statement statement, const Bindings& bindings) {
     return run(query, sql::text(statement), bindings);

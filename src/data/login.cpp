@@ -6,7 +6,8 @@
 namespace data {
 
 bool operatorPasswordMatches(Tdbhouse& house, const QString& number, const QString& password) {
-    QSqlQuery& q = house.run(house.qcx, sql::kOperatorPasswordsByNumber, {{QStringLiteral(":py"), number}});
+    QSqlQuery& q =
+        house.run(house.qcx, sql::kOperatorPasswordsByNumber, {{QStringLiteral(":py"), number}});
     bool match = false;
     while (!match && q.next())
         match = verifyPassword(q.value(0).toString(), password);

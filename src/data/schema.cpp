@@ -36,12 +36,15 @@ QString stagingColumns() {
 QStringList schemaStatements() {
     const QString key = QStringLiteral("iid INTEGER PRIMARY KEY AUTOINCREMENT, ");
     return {
-        QStringLiteral("CREATE TABLE zgxxb (") + key + QStringLiteral("py TEXT, zgxm TEXT, bz TEXT, mm TEXT)"),
+        QStringLiteral("CREATE TABLE zgxxb (") + key +
+            QStringLiteral("py TEXT, zgxm TEXT, bz TEXT, mm TEXT)"),
         QStringLiteral("CREATE TABLE sw_dwmcb (") + key +
             QStringLiteral("dwmc TEXT COLLATE NOCASE, pyzjh TEXT COLLATE NOCASE, bh TEXT)"),
         QStringLiteral("CREATE TABLE sw_jyxmb (") + key +
-            QStringLiteral("jyxm TEXT COLLATE NOCASE, pyzjh TEXT COLLATE NOCASE, gg TEXT, dw TEXT)"),
-        QStringLiteral("CREATE TABLE sw_djb (") + key + QString::fromLatin1(kInvoiceColumns) + QLatin1Char(')'),
+            QStringLiteral(
+                "jyxm TEXT COLLATE NOCASE, pyzjh TEXT COLLATE NOCASE, gg TEXT, dw TEXT)"),
+        QStringLiteral("CREATE TABLE sw_djb (") + key + QString::fromLatin1(kInvoiceColumns) +
+            QLatin1Char(')'),
         QStringLiteral("CREATE TABLE sw_djbdy (") + key + stagingColumns() + QLatin1Char(')'),
         QStringLiteral("CREATE INDEX sw_djb_jdph ON sw_djb (jdph)"),
         QStringLiteral("CREATE INDEX sw_djb_kprq ON sw_djb (kprq)"),
@@ -78,7 +81,8 @@ void createDeliveredDatabase(const QString& path, const QString& key) {
     const QString connection = QStringLiteral("create-") + QUuid::createUuid().toString();
     bool created = false;
     try {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(SqlCipherDriver::kName), connection);
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QLatin1String(SqlCipherDriver::kName), connection);
         db.setDatabaseName(path);
         db.setPassword(key);
         db.setConnectOptions(QStringLiteral("CREATE"));

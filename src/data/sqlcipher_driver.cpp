@@ -19,7 +19,8 @@ constexpr const char* kCipherSettings = "PRAGMA cipher_page_size = 4096;"
 
 QSqlError engineError(sqlite3* db, const QString& what, QSqlError::ErrorType type) {
     const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
-    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    const QString message =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
     return QSqlError(what, message, type, QString::number(code));
 }
 
@@ -27,12 +28,15 @@ QSqlError engineError(sqlite3* db, const QString& what, QSqlError::ErrorType typ
 
 void SqlCipherDriver::registerDriver() {
     if (!QSqlDatabase::isDriverAvailable(QLatin1String(kName)))
-        QSqlDatabase::registerSqlDriver(QLatin1String(kName), new QSqlDriverCreator<SqlCipherDriver>);
+        QSqlDatabase::registerSqlDriver(QLatin1String(kName),
+                                        new QSqlDriverCreator<SqlCipherDriver>);
 }
 
 SqlCipherDriver::SqlCipherDriver(QObject* parent) : QSqlDriver(parent) {}
 
-SqlCipherDriver::~SqlCipherDriver() { close(); }
+SqlCipherDriver::~SqlCipherDriver() {
+    close();
+}
 
 bool SqlCipherDriver::hasFeature(DriverFeature feature) const {
     switch (feature) {
@@ -71,7 +75,8 @@ bool SqlCipherDriver::open(const QString& db, const QString&, const QString& pas
     // Reading the schema proves the key: a wrong key, or a file that is not a database of
     // ours, fails here without anything being written to the file.
     ok = ok && sqlite3_exec(db_, kCipherSettings, nullptr, nullptr, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
+                            nullptr) == SQLITE_OK;
     if (!ok) {
         setLastError(engineError(db_, tr("Unable to open database"), QSqlError::ConnectionError));
         sqlite3_close(db_);
@@ -95,7 +100,9 @@ void SqlCipherDriver::close() {
     setOpenError(false);
 }
 
-QSqlResult* SqlCipherDriver::createResult() const { return new SqlCipherResult(this); }
+QSqlResult* SqlCipherDriver::createResult() const {
+    return new SqlCipherResult(this);
+}
 
 bool SqlCipherDriver::execSimple(const char* sql, const QString& what, QSqlError::ErrorType type) {
     if (!db_)
@@ -108,7 +115,8 @@ bool SqlCipherDriver::execSimple(const char* sql, const QString& what, QSqlError
 }
 
 bool SqlCipherDriver::beginTransaction() {
-    return execSimple("BEGIN IMMEDIATE", tr("Unable to begin transaction"), QSqlError::TransactionError);
+    return execSimple("BEGIN IMMEDIATE", tr("Unable to begin transaction"),
+                      QSqlError::TransactionError);
 }
 
 bool SqlCipherDriver::commitTransaction() {
@@ -116,7 +124,8 @@ bool SqlCipherDriver::commitTransaction() {
 }
 
 bool SqlCipherDriver::rollbackTransaction() {
-    return execSimple("ROLLBACK", tr("Unable to roll back transaction"), QSqlError::TransactionError);
+    return execSimple("ROLLBACK", tr("Unable to roll back transaction"),
+                      QSqlError::TransactionError);
 }
 
 QStringList SqlCipherDriver::tables(QSql::TableType type) const {
@@ -124,8 +133,8 @@ QStringList SqlCipherDriver::tables(QSql::TableType type) const {
     if (!db_ || !(type & QSql::Tables))
         return names;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1,
-                           &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
+                           -1, &stmt, nullptr) != SQLITE_OK)
         return names;
     while (sqlite3_step(stmt) == SQLITE_ROW)
         names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
@@ -133,4 +142,6 @@ QStringList SqlCipherDriver::tables(QSql::TableType type) const {
     return names;
 }
 
-QVariant SqlCipherDriver::handle() const { return QVariant::fromValue(static_cast<void*>(db_)); }
+QVariant SqlCipherDriver::handle() const {
+    return QVariant::fromValue(static_cast<void*>(db_));
+}

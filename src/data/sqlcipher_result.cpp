@@ -40,9 +40,12 @@ QVariant columnValue(sqlite3_stmt* stmt, int i, QMetaType declared) {
 
 } // namespace
 
-SqlCipherResult::SqlCipherResult(const SqlCipherDriver* driver) : QSqlResult(driver), driver_(driver) {}
+SqlCipherResult::SqlCipherResult(const SqlCipherDriver* driver)
+    : QSqlResult(driver), driver_(driver) {}
 
-SqlCipherResult::~SqlCipherResult() { finalize(); }
+SqlCipherResult::~SqlCipherResult() {
+    finalize();
+}
 
 void SqlCipherResult::finalize() {
     if (stmt_)
@@ -56,8 +59,8 @@ void SqlCipherResult::finalize() {
 void SqlCipherResult::setEngineError(const QString& what, QSqlError::ErrorType type) {
     sqlite3* db = driver_->connection();
     const int code = db ? sqlite3_extended_errcode(db) : SQLITE_MISUSE;
-    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                               : QStringLiteral("the database is not open");
+    const QString message =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("the database is not open");
     setLastError(QSqlError(what, message, type, QString::number(code)));
 }
 
@@ -122,25 +125,28 @@ bool SqlCipherResult::bindAll() {
                 break;
             case QMetaType::QByteArray: {
                 const QByteArray bytes = v.toByteArray();
-                rc = sqlite3_bind_blob(stmt_, index, bytes.constData(), static_cast<int>(bytes.size()),
-                                       SQLITE_TRANSIENT);
+                rc = sqlite3_bind_blob(stmt_, index, bytes.constData(),
+                                       static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
                 break;
             }
             case QMetaType::QDate: // dates are stored as yyyy-MM-dd text and compare as text
-                rc = sqlite3_bind_text(stmt_, index,
-                                       v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(),
-                                       -1, SQLITE_TRANSIENT);
-                break;
-            case QMetaType::QDateTime:
                 rc = sqlite3_bind_text(
                     stmt_, index,
-                    v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8().constData(),
-                    -1, SQLITE_TRANSIENT);
+                    v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(), -1,
+                    SQLITE_TRANSIENT);
+                break;
+            case QMetaType::QDateTime:
+                rc = sqlite3_bind_text(stmt_, index,
+                                       v.toDateTime()
+                                           .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                                           .toUtf8()
+                                           .constData(),
+                                       -1, SQLITE_TRANSIENT);
                 break;
             default: {
                 const QByteArray text = v.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt_, index, text.constData(), static_cast<int>(text.size()),
-                                       SQLITE_TRANSIENT);
+                rc = sqlite3_bind_text(stmt_, index, text.constData(),
+                                       static_cast<int>(text.size()), SQLITE_TRANSIENT);
             }
             }
         }
@@ -230,9 +236,13 @@ bool SqlCipherResult::fetch(int i) {
     return true;
 }
 
-bool SqlCipherResult::fetchFirst() { return fetch(0); }
+bool SqlCipherResult::fetchFirst() {
+    return fetch(0);
+}
 
-bool SqlCipherResult::fetchNext() { return fetch(at() < 0 ? 0 : at() + 1); }
+bool SqlCipherResult::fetchNext() {
+    return fetch(at() < 0 ? 0 : at() + 1);
+}
 
 bool SqlCipherResult::fetchLast() {
     if (!isActive() || !isSelect())
@@ -250,7 +260,9 @@ QVariant SqlCipherResult::data(int field) {
     return (*values)[static_cast<size_t>(field)];
 }
 
-bool SqlCipherResult::isNull(int field) { return data(field).isNull(); }
+bool SqlCipherResult::isNull(int field) {
+    return data(field).isNull();
+}
 
 void SqlCipherResult::detachFromResultSet() {
     if (stmt_)
@@ -258,4 +270,6 @@ void SqlCipherResult::detachFromResultSet() {
     exhausted_ = true;
 }
 
-QVariant SqlCipherResult::handle() const { return QVariant::fromValue(static_cast<void*>(stmt_)); }
+QVariant SqlCipherResult::handle() const {
+    return QVariant::fromValue(static_cast<void*>(stmt_));
+}

@@ -17,7 +17,8 @@ inline constexpr const char* kOperatorGrid[] = {"select * from zgxxb  order by i
 // Passwords are stored as hashes, so the login reads them by number and verifies in code.
 inline constexpr const char* kOperatorPasswordsByNumber[] = {
     "select mm from zgxxb where py= :py order by iid "};
-inline constexpr const char* kUpdateOperatorPassword[] = {"update zgxxb set mm= :mm where py= :py "};
+inline constexpr const char* kUpdateOperatorPassword[] = {
+    "update zgxxb set mm= :mm where py= :py "};
 inline constexpr const char* kCountOperatorsByNumber[] = {
     "select count(*) as expr1001 from zgxxb where py= :py "};
 inline constexpr const char* kInsertOperator[] = {
@@ -55,7 +56,8 @@ inline constexpr const char* kInsertInvoice[] = {
     " pm3,gg3,dw3,sl3,dj3,je3,pm4,gg4,dw4,sl4,dj4,je4,fphm,fkfbh,skfbh,fpdm,fphmr,fkfs,hylb)",
     " values(:jdph,:jqbm,:skdw,:swdjh,:kprq,:sky,:fwxm,:je,:jedx,:skm,:fkdw,:fkdwpyzjh, ",
     "  :pm1,:gg1,:dw1,:sl1,:dj1,:je1,:pm2,:gg2,:dw2,:sl2,:dj2,:je2 ",
-    " ,:pm3,:gg3,:dw3,:sl3,:dj3,:je3,:pm4,:gg4,:dw4,:sl4,:dj4,:je4,:fphm,:fkfbh,:skfbh,:fpdm,:fphmr,"
+    " ,:pm3,:gg3,:dw3,:sl3,:dj3,:je3,:pm4,:gg4,:dw4,:sl4,:dj4,:je4,:fphm,:fkfbh,:skfbh,:fpdm,:"
+    "fphmr,"
     ":fkfs,:hylb )"};
 inline constexpr const char* kCountInvoicesById[] = {
     "select count(*) as expr1001 from sw_djb where iid= :iid "};
@@ -76,18 +78,21 @@ inline constexpr const char* kInvoiceTotalHead =
     "select sum(je) as expr1001 from sw_djb where jdph like :jdph ";
 inline constexpr const char* kInvoiceFromDate = " and kprq>= :rq0 ";
 inline constexpr const char* kInvoiceToDate = " and kprq<= :rq1 ";
-inline constexpr const char* kInvoicePayerLike = " and (fkdw like :fkdw or fkdwpyzjh like :fkdwpyzjh )";
+inline constexpr const char* kInvoicePayerLike =
+    " and (fkdw like :fkdw or fkdwpyzjh like :fkdwpyzjh )";
 inline constexpr const char* kInvoiceOrder = " order by jdph ";
 
 // The invoice staged for printing.
 inline constexpr const char* kClearPrintStaging[] = {"delete from sw_djbdy "};
 inline constexpr const char* kInsertPrintStaging[] = {
-    "insert into sw_djbdy(jdph,jqbm,skdw,swdjh,kprq,sky,fwxm,je,jedx,skm,fkdw,fkdwpyzjh ,pm1,gg1,dw1,"
+    "insert into sw_djbdy(jdph,jqbm,skdw,swdjh,kprq,sky,fwxm,je,jedx,skm,fkdw,fkdwpyzjh "
+    ",pm1,gg1,dw1,"
     "sl1,dj1,je1,pm2,gg2,dw2,sl2,dj2,je2,",
     " pm3,gg3,dw3,sl3,dj3,je3,pm4,gg4,dw4,sl4,dj4,je4,fphm,fkfbh,skfbh,fpdm,fphmr,fkfs,hylb)",
     " values(:jdph,:jqbm,:skdw,:swdjh,:kprq,:sky,:fwxm,:je,:jedx,:skm,:fkdw,:fkdwpyzjh, ",
     "  :pm1,:gg1,:dw1,:sl1,:dj1,:je1,:pm2,:gg2,:dw2,:sl2,:dj2,:je2 ",
-    " ,:pm3,:gg3,:dw3,:sl3,:dj3,:je3,:pm4,:gg4,:dw4,:sl4,:dj4,:je4,:fphm,:fkfbh,:skfbh,:fpdm,:fphmr,"
+    " ,:pm3,:gg3,:dw3,:sl3,:dj3,:je3,:pm4,:gg4,:dw4,:sl4,:dj4,:je4,:fphm,:fkfbh,:skfbh,:fpdm,:"
+    "fphmr,"
     ":fkfs ,:hylb)"};
 inline constexpr const char* kPrintStaging[] = {"select * from  sw_djbdy"};
 

@@ -114,8 +114,8 @@ void EntryTab::buildControls() {
     Panel2 = named(new QWidget(this), "Panel2");
     Panel2->hide();
     ComboBox1 = named(new QComboBox(Panel2), "ComboBox1");
-    ComboBox1->addItems({QStringLiteral("L(7%)"), QStringLiteral("M(15%)"), QStringLiteral("Q(25%)"),
-                         QStringLiteral("H(30%)")});
+    ComboBox1->addItems({QStringLiteral("L(7%)"), QStringLiteral("M(15%)"),
+                         QStringLiteral("Q(25%)"), QStringLiteral("H(30%)")});
     ComboBox1->setCurrentIndex(1);
     ComboBox2 = named(new QComboBox(Panel2), "ComboBox2");
     for (int version = 1; version <= 40; ++version)
@@ -314,7 +314,9 @@ void EntryTab::Edit45Change(const QString& text) {
         Edit8->setText(invoice::AmountToCapitals(text));
 }
 
-void EntryTab::Edit7Change(const QString& text) { Edit8->setText(invoice::AmountToCapitals(text)); }
+void EntryTab::Edit7Change(const QString& text) {
+    Edit8->setText(invoice::AmountToCapitals(text));
+}
 
 void EntryTab::clearItemLines() {
     // In the order of their numbers; each emptied amount puts "0" back through the total rule.
@@ -365,7 +367,9 @@ void EntryTab::startNewInvoice(bool firstShowing) {
     Edit57->setText(firstShowing ? global_.str_hylb : QString());
 }
 
-void EntryTab::fillForFirstShowing() { startNewInvoice(true); }
+void EntryTab::fillForFirstShowing() {
+    startNewInvoice(true);
+}
 
 void EntryTab::BitBtn1Click() {
     platform::guarded(this, [this] { startNewInvoice(false); });

@@ -78,21 +78,21 @@ public:
     QLineEdit* Edit45; // 金额
 
     // Hidden values.
-    QLineEdit* Edit2;       // 税控装置号
-    QComboBox* ComboBox22;  // 经营项目
-    QLineEdit* Edit7;       // total of a copied-back invoice
-    QLineEdit* Edit9;       // 税控码
-    QLineEdit* Edit55;      // QR payload
-    QLineEdit* editiid;     // key of the edited invoice, "0" for a new one
+    QLineEdit* Edit2;      // 税控装置号
+    QComboBox* ComboBox22; // 经营项目
+    QLineEdit* Edit7;      // total of a copied-back invoice
+    QLineEdit* Edit9;      // 税控码
+    QLineEdit* Edit55;     // QR payload
+    QLineEdit* editiid;    // key of the edited invoice, "0" for a new one
 
     // The QR symbol's options, on a panel that is never shown.
     QWidget* Panel2;
-    QComboBox* ComboBox1;  // 误差级别
-    QComboBox* ComboBox2;  // 型号
-    QSpinBox* SpinEdit1;   // 模块尺寸
-    QCheckBox* CheckBox1;  // 日语(SHIFT JIS)
-    QPushButton* tobmp;    // builds the QR image of the invoice
-    QImage Image1;         // the invoice's QR picture, 453 x 377
+    QComboBox* ComboBox1; // 误差级别
+    QComboBox* ComboBox2; // 型号
+    QSpinBox* SpinEdit1;  // 模块尺寸
+    QCheckBox* CheckBox1; // 日语(SHIFT JIS)
+    QPushButton* tobmp;   // builds the QR image of the invoice
+    QImage Image1;        // the invoice's QR picture, 453 x 377
 
     // Buttons.
     QPushButton* BitBtn1; // 重填

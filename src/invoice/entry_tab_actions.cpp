@@ -19,12 +19,23 @@
 
 invoice::InvoiceTexts EntryTab::invoiceTexts() const {
     invoice::InvoiceTexts texts{
-        {"jdph", Edit1->text()},       {"jqbm", Edit2->text()},   {"skdw", Edit3->text()},
-        {"swdjh", Edit4->text()},      {"kprq", Edit5->text()},   {"sky", ComboBox11->currentText()},
-        {"fwxm", ComboBox22->currentText()}, {"je", Edit45->text()}, {"skm", Edit9->text()},
-        {"fkdw", Edit6->text()},       {"fphm", Edit48->text()},  {"fkfbh", Edit49->text()},
-        {"skfbh", Edit50->text()},     {"fpdm", Edit1->text()},   {"fphmr", Edit48->text()},
-        {"fkfs", Edit51->text()},      {"hylb", Edit57->text()},
+        {"jdph", Edit1->text()},
+        {"jqbm", Edit2->text()},
+        {"skdw", Edit3->text()},
+        {"swdjh", Edit4->text()},
+        {"kprq", Edit5->text()},
+        {"sky", ComboBox11->currentText()},
+        {"fwxm", ComboBox22->currentText()},
+        {"je", Edit45->text()},
+        {"skm", Edit9->text()},
+        {"fkdw", Edit6->text()},
+        {"fphm", Edit48->text()},
+        {"fkfbh", Edit49->text()},
+        {"skfbh", Edit50->text()},
+        {"fpdm", Edit1->text()},
+        {"fphmr", Edit48->text()},
+        {"fkfs", Edit51->text()},
+        {"hylb", Edit57->text()},
     };
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string k = std::to_string(i + 1);
@@ -42,8 +53,8 @@ invoice::InvoiceTexts EntryTab::invoiceTexts() const {
 void EntryTab::BitBtn4Click() {
     Edit2->setText(QStringLiteral("1"));
     const std::pair<QString, const char*> required[] = {
-        {Edit1->text(), "机打票号不能为空！"},      {Edit3->text(), "收款单位不能为空！"},
-        {Edit4->text(), "税务登记号不能为空！"},    {Edit5->text(), "开票日期 不能为空！"},
+        {Edit1->text(), "机打票号不能为空！"},           {Edit3->text(), "收款单位不能为空！"},
+        {Edit4->text(), "税务登记号不能为空！"},         {Edit5->text(), "开票日期 不能为空！"},
         {ComboBox11->currentText(), "收款员不能为空！"}, {Edit45->text(), "金额不能为空！"},
     };
     for (const auto& [text, message] : required) {
@@ -70,8 +81,9 @@ void EntryTab::BitBtn4Click() {
         bool isNumber = false;
         const long long iid = editiid->text().toLongLong(&isNumber);
         if (!isNumber)
-            throw std::runtime_error(
-                QStringLiteral("'%1' is not a valid integer value").arg(editiid->text()).toStdString());
+            throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value")
+                                         .arg(editiid->text())
+                                         .toStdString());
         invoice::saveInvoice(house_, invoiceTexts(), iid);
     });
     if (!saved)
@@ -86,14 +98,17 @@ void EntryTab::BitBtn4Click() {
 
 bool EntryTab::tobmpClick() {
     return platform::guarded(this, [this] {
-        const invoice::PayloadFields fields{global_.strbl1, global_.strbl2, global_.strbl3,
-                                            Edit5->text(),  Edit45->text(), Edit1->text(),
-                                            Edit48->text(), Edit50->text(), ComboBox11->currentText()};
+        const invoice::PayloadFields fields{
+            global_.strbl1, global_.strbl2, global_.strbl3,
+            Edit5->text(),  Edit45->text(), Edit1->text(),
+            Edit48->text(), Edit50->text(), ComboBox11->currentText()};
         Edit55->setText(invoice::composePayload(fields, printClock()));
         Image1 = QImage();
-        const invoice::QrImageOptions options{ComboBox1->currentIndex(), ComboBox2->currentText().toInt(),
-                                              SpinEdit1->value(), CheckBox1->isChecked()};
-        const invoice::QrImage qr = invoice::buildQrImage(platform::toGb18030(Edit55->text()), options);
+        const invoice::QrImageOptions options{ComboBox1->currentIndex(),
+                                              ComboBox2->currentText().toInt(), SpinEdit1->value(),
+                                              CheckBox1->isChecked()};
+        const invoice::QrImage qr =
+            invoice::buildQrImage(platform::toGb18030(Edit55->text()), options);
         Image1 = qr.image;
         invoice::saveBitmap(Image1, platform::programFile(QStringLiteral("555.bmp")));
         if (!qr.carriesPayload) {

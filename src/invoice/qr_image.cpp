@@ -35,7 +35,8 @@ QrImage buildQrImage(const QByteArray& payload, const QrImageOptions& options, Q
 void saveBitmap(const QImage& image, const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\"").arg(path).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot create file \"%1\"").arg(path).toStdString());
 }
 
 } // namespace invoice

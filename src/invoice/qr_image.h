@@ -25,7 +25,8 @@ struct QrImage {
 inline constexpr QSize kQrImageSize{453, 377};
 
 // Encodes `payload` (GB18030 bytes) as one symbol and stretches it over a picture of `size`.
-QrImage buildQrImage(const QByteArray& payload, const QrImageOptions& options, QSize size = kQrImageSize);
+QrImage buildQrImage(const QByteArray& payload, const QrImageOptions& options,
+                     QSize size = kQrImageSize);
 
 // Saves the picture as a Windows bitmap, replacing the file. Throws std::runtime_error.
 void saveBitmap(const QImage& image, const QString& path);

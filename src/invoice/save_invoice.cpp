@@ -18,7 +18,8 @@ const QString& textOf(const InvoiceTexts& texts, std::string_view column) {
 }
 
 QString parameter(std::string_view column) {
-    return QLatin1Char(':') + QString::fromLatin1(column.data(), static_cast<qsizetype>(column.size()));
+    return QLatin1Char(':') +
+           QString::fromLatin1(column.data(), static_cast<qsizetype>(column.size()));
 }
 
 void addListEntries(Tdbhouse& house, const InvoiceTexts& texts) {
@@ -62,7 +63,8 @@ Bindings invoiceBindings(const InvoiceTexts& texts) {
             const QString& text = textOf(texts, column);
             const auto date = platform::parseDate(text);
             if (!date)
-                throw std::runtime_error(QStringLiteral("'%1' is not a valid date").arg(text).toStdString());
+                throw std::runtime_error(
+                    QStringLiteral("'%1' is not a valid date").arg(text).toStdString());
             value = platform::dateText(*date);
         } else if (data::isFigureColumn(column)) {
             const QString& text = textOf(texts, column);
@@ -82,7 +84,8 @@ void saveInvoice(Tdbhouse& house, const InvoiceTexts& texts, long long iid) {
     Bindings bindings = invoiceBindings(texts);
     Tdbhouse::Transaction transaction(house);
     // An edited invoice whose row was deleted meanwhile is stored anew.
-    const bool update = iid != 0 && house.count(sql::kCountInvoicesById, {{QStringLiteral(":iid"), iid}}) != 0;
+    const bool update =
+        iid != 0 && house.count(sql::kCountInvoicesById, {{QStringLiteral(":iid"), iid}}) != 0;
     if (update) {
         bindings.emplace_back(QStringLiteral(":iid"), iid);
         house.run(house.qin, sql::kUpdateInvoice, bindings);

@@ -12,7 +12,8 @@
 
 using platform::named;
 
-MonthCalendar::MonthCalendar(QWidget* parent) : QCalendarWidget(parent), current_(QDate::currentDate()) {
+MonthCalendar::MonthCalendar(QWidget* parent)
+    : QCalendarWidget(parent), current_(QDate::currentDate()) {
     setFirstDayOfWeek(Qt::Sunday);
     setLocale(QLocale(QLocale::Chinese, QLocale::China));
     setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
@@ -119,7 +120,9 @@ TBrDateForm::TBrDateForm(QWidget* parent) : QDialog(parent) {
     Calendar->setFocus();
 }
 
-QDate TBrDateForm::SelectedDate() const { return Calendar->selectedDate(); }
+QDate TBrDateForm::SelectedDate() const {
+    return Calendar->selectedDate();
+}
 
 void TBrDateForm::CalendarChange() {
     const QDate d = Calendar->selectedDate();
@@ -130,10 +133,18 @@ void TBrDateForm::CalendarChange() {
 
 // QDate keeps the day and falls back to the month's last day where needed: 31 March steps
 // back to the end of February, 29 February a year on becomes 28 February.
-void TBrDateForm::prioryearClick() { Calendar->stepTo(SelectedDate().addYears(-1)); }
-void TBrDateForm::nextyearClick() { Calendar->stepTo(SelectedDate().addYears(1)); }
-void TBrDateForm::PrevMonthBtnClick() { Calendar->stepTo(SelectedDate().addMonths(-1)); }
-void TBrDateForm::NextMonthBtnClick() { Calendar->stepTo(SelectedDate().addMonths(1)); }
+void TBrDateForm::prioryearClick() {
+    Calendar->stepTo(SelectedDate().addYears(-1));
+}
+void TBrDateForm::nextyearClick() {
+    Calendar->stepTo(SelectedDate().addYears(1));
+}
+void TBrDateForm::PrevMonthBtnClick() {
+    Calendar->stepTo(SelectedDate().addMonths(-1));
+}
+void TBrDateForm::NextMonthBtnClick() {
+    Calendar->stepTo(SelectedDate().addMonths(1));
+}
 
 std::optional<QDate> TBrDateForm::pick(QWidget* parent) {
     TBrDateForm form(parent);

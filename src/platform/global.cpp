@@ -58,7 +58,9 @@ QString readText(const platform::IniFile& ini, const char* section, const char* 
 
 TGlobal::TGlobal() : TGlobal(platform::executablePath()) {}
 
-TGlobal::TGlobal(const QString& executablePath) : path_(settingsPathFor(executablePath)) { load(); }
+TGlobal::TGlobal(const QString& executablePath) : path_(settingsPathFor(executablePath)) {
+    load();
+}
 
 QString TGlobal::settingsPathFor(const QString& executablePath) {
     const QFileInfo exe(executablePath);

@@ -22,7 +22,8 @@ struct GridColumn {
 class BoundGrid : public QTableView {
     Q_OBJECT
 public:
-    BoundGrid(QAbstractItemModel* model, std::vector<GridColumn> columns, QWidget* parent = nullptr);
+    BoundGrid(QAbstractItemModel* model, std::vector<GridColumn> columns,
+              QWidget* parent = nullptr);
 
     // The value of `field` in the current row; invalid when no row is current.
     QVariant currentValue(const char* field) const;

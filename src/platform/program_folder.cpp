@@ -18,10 +18,16 @@ QString executablePath() {
     return QCoreApplication::applicationFilePath();
 }
 
-QString programFolder() { return QFileInfo(executablePath()).absolutePath(); }
+QString programFolder() {
+    return QFileInfo(executablePath()).absolutePath();
+}
 
-QString programFile(const QString& name) { return QDir(programFolder()).filePath(name); }
+QString programFile(const QString& name) {
+    return QDir(programFolder()).filePath(name);
+}
 
-void overrideExecutablePath(const QString& path) { overridden() = path; }
+void overrideExecutablePath(const QString& path) {
+    overridden() = path;
+}
 
 } // namespace platform

@@ -9,7 +9,8 @@ public:
     Answer message(QWidget*, MessageKind kind, const QString&, const QString&) override {
         return kind == MessageKind::Question ? Answer::No : Answer::Ok;
     }
-    std::optional<QString> input(QWidget*, const QString&, const QString&, const QString&) override {
+    std::optional<QString> input(QWidget*, const QString&, const QString&,
+                                 const QString&) override {
         return std::nullopt;
     }
 };
@@ -21,9 +22,13 @@ std::unique_ptr<PromptService>& current() {
 
 } // namespace
 
-QString applicationTitle() { return QStringLiteral("机打票据管理系统"); }
+QString applicationTitle() {
+    return QStringLiteral("机打票据管理系统");
+}
 
-PromptService& prompt() { return *current(); }
+PromptService& prompt() {
+    return *current();
+}
 
 std::unique_ptr<PromptService> installPrompt(std::unique_ptr<PromptService> service) {
     if (!service)

@@ -22,13 +22,13 @@ namespace {
 
 const std::vector<platform::GridColumn> kInvoiceColumns{
     {"jdph", "机打票号", 0, false}, {"jqbm", "机器编码", 0, false}, {"skdw", "收款方名称", 133},
-    {"swdjh", "主管税务机关", 80},   {"kprq", "开票日期", 80},        {"sky", "收款人", 80},
-    {"pm1", "品名1", 80},            {"dj1", "单价1", 70},            {"sl1", "数量1", 70},
-    {"je1", "金额1", 70},            {"pm2", "品名2", 80},            {"dj2", "单价2", 70},
-    {"sl2", "数量2", 70},            {"je2", "金额2", 70},            {"pm3", "品名3", 80},
-    {"dj3", "单价3", 70},            {"sl3", "数量3", 70},            {"je3", "金额3", 70},
-    {"pm4", "品名4", 80},            {"dj4", "单价4", 70},            {"sl4", "数量4", 70},
-    {"je4", "金额4", 70},            {"je", "合计金额", 80},          {"jedx", "", 0, false},
+    {"swdjh", "主管税务机关", 80},  {"kprq", "开票日期", 80},       {"sky", "收款人", 80},
+    {"pm1", "品名1", 80},           {"dj1", "单价1", 70},           {"sl1", "数量1", 70},
+    {"je1", "金额1", 70},           {"pm2", "品名2", 80},           {"dj2", "单价2", 70},
+    {"sl2", "数量2", 70},           {"je2", "金额2", 70},           {"pm3", "品名3", 80},
+    {"dj3", "单价3", 70},           {"sl3", "数量3", 70},           {"je3", "金额3", 70},
+    {"pm4", "品名4", 80},           {"dj4", "单价4", 70},           {"sl4", "数量4", 70},
+    {"je4", "金额4", 70},           {"je", "合计金额", 80},         {"jedx", "", 0, false},
     {"skm", "税控码", 180},
 };
 
@@ -44,7 +44,8 @@ QLabel* statusPanel(const QString& text, bool raised, QWidget* parent) {
 QDate dateOf(const QString& text) {
     const auto date = platform::parseDate(text);
     if (!date)
-        throw std::runtime_error(QStringLiteral("'%1' is not a valid date").arg(text).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("'%1' is not a valid date").arg(text).toStdString());
     return *date;
 }
 

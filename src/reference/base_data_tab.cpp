@@ -19,15 +19,19 @@ using platform::named;
 BaseDataTab::BaseDataTab(TGlobal& global, Tdbhouse& house, QWidget* parent)
     : QWidget(parent), global_(global), house_(house) {
     setObjectName(QStringLiteral("TabSheet3"));
-    DBGrid2 = named(new platform::BoundGrid(&house.qdw, {{"dwmc", "单位名称", 100}, {"pyzjh", "拼音助记符", 100}}, this),
-                    "DBGrid2");
-    DBGrid3 = named(new platform::BoundGrid(&house.qxmcx,
-                                            {{"jyxm", "经营项目", 188}, {"gg", "规格", 0, false}, {"dw", "单位", 0, false}},
-                                            this),
-                    "DBGrid3");
-    DBGrid4 = named(new platform::BoundGrid(&house.qyg, {{"zgxm", "姓名", 129}, {"py", "编号", 77}, {"bz", "类型", 70}},
-                                            this),
-                    "DBGrid4");
+    DBGrid2 =
+        named(new platform::BoundGrid(
+                  &house.qdw, {{"dwmc", "单位名称", 100}, {"pyzjh", "拼音助记符", 100}}, this),
+              "DBGrid2");
+    DBGrid3 = named(
+        new platform::BoundGrid(
+            &house.qxmcx,
+            {{"jyxm", "经营项目", 188}, {"gg", "规格", 0, false}, {"dw", "单位", 0, false}}, this),
+        "DBGrid3");
+    DBGrid4 = named(
+        new platform::BoundGrid(
+            &house.qyg, {{"zgxm", "姓名", 129}, {"py", "编号", 77}, {"bz", "类型", 70}}, this),
+        "DBGrid4");
     DBGrid2->setAccessibleName(QStringLiteral("付款单位信息表"));
     DBGrid3->setAccessibleName(QStringLiteral("经营项目设置"));
     DBGrid4->setAccessibleName(QStringLiteral("员工表/操作员表"));
@@ -46,7 +50,8 @@ BaseDataTab::BaseDataTab(TGlobal& global, Tdbhouse& house, QWidget* parent)
     itemLayout->addWidget(DBGrid3, 1);
     auto* variables = new QGridLayout;
     int row = 0;
-    for (auto [label, edit] : {std::pair{"变量1", Edit52}, std::pair{"变量2", Edit53}, std::pair{"变量3", Edit54}}) {
+    for (auto [label, edit] :
+         {std::pair{"变量1", Edit52}, std::pair{"变量2", Edit53}, std::pair{"变量3", Edit54}}) {
         variables->addWidget(platform::labelFor(QString::fromUtf8(label), edit, items), row, 0);
         variables->addWidget(edit, row, 1);
         ++row;

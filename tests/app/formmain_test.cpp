@@ -148,8 +148,11 @@ TEST(MainWindow, QueryTabRunsTheQueryWhenBroughtToTheFront) {
     Program p;
     ASSERT_TRUE(p.window->FormShow());
     const QString today = platform::todayText();
-    p.db.exec(QStringLiteral("insert into sw_djb(jdph,kprq,je,fkdw,fkdwpyzjh) values('001',:d,10.5,'甲','J')"), {{":d", today}});
-    p.db.exec(QStringLiteral("insert into sw_djb(jdph,kprq,je,fkdw,fkdwpyzjh) values('002','2000-01-01',99,'乙','Y')"));
+    p.db.exec(QStringLiteral(
+                  "insert into sw_djb(jdph,kprq,je,fkdw,fkdwpyzjh) values('001',:d,10.5,'甲','J')"),
+              {{":d", today}});
+    p.db.exec(QStringLiteral(
+        "insert into sw_djb(jdph,kprq,je,fkdw,fkdwpyzjh) values('002','2000-01-01',99,'乙','Y')"));
     p.window->pg1->setCurrentWidget(p.window->TabSheet2);
     EXPECT_EQ(p.window->TabSheet2->recordCount->text(), QStringLiteral("1"));
     EXPECT_EQ(p.window->TabSheet2->amountTotal->text(), QStringLiteral("10.5"));
@@ -164,7 +167,8 @@ TEST(MainWindow, EveryInputAndButtonHasAnAccessibleName) {
             const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
                                qobject_cast<QAbstractButton*>(w) || qobject_cast<QTableView*>(w);
             if (!input || hiddenForGood(w, top) || qobject_cast<QLineEdit*>(w->parentWidget()) ||
-                qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QTableView*>(w->parentWidget()))
+                qobject_cast<QComboBox*>(w->parentWidget()) ||
+                qobject_cast<QTableView*>(w->parentWidget()))
                 continue;
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
             ASSERT_NE(a, nullptr);

@@ -19,9 +19,10 @@ QByteArray readFile(const QString& path) {
 }
 
 void addOperator(TestDatabase& db, const QString& number, const QString& password) {
-    db.exec(QString::fromUtf8(sql::kInsertOperator[0]),
-            {{":py", number}, {":zgxm", QStringLiteral("员工") + number}, {":bz", QStringLiteral("收款员")},
-             {":mm", data::hashPassword(password)}});
+    db.exec(QString::fromUtf8(sql::kInsertOperator[0]), {{":py", number},
+                                                         {":zgxm", QStringLiteral("员工") + number},
+                                                         {":bz", QStringLiteral("收款员")},
+                                                         {":mm", data::hashPassword(password)}});
 }
 
 } // namespace

@@ -19,8 +19,8 @@ QByteArray readFile(const QString& path) {
 TEST(Database, DeliveredDatabaseIsEncryptedAndHoldsTheSuperUserWithAHashedPassword) {
     TestDatabase db;
     EXPECT_FALSE(readFile(db.path()).startsWith("SQLite format 3"));
-    EXPECT_EQ(db.house.democnn.tables(),
-              (QStringList{"sqlite_sequence", "sw_djb", "sw_djbdy", "sw_dwmcb", "sw_jyxmb", "zgxxb"}));
+    EXPECT_EQ(db.house.democnn.tables(), (QStringList{"sqlite_sequence", "sw_djb", "sw_djbdy",
+                                                      "sw_dwmcb", "sw_jyxmb", "zgxxb"}));
     const auto operators = db.rows(sql::text(sql::kOperatorsByIid));
     ASSERT_EQ(operators.size(), 1u);
     EXPECT_EQ(operators[0]["py"].toString(), QStringLiteral("005"));
@@ -38,8 +38,9 @@ TEST(Database, OpenFailuresLeaveTheFileUntouched) {
     Tdbhouse other;
     EXPECT_THROW(other.openConnection(db.path(), QStringLiteral("wrong key")), data::OpenError);
     EXPECT_FALSE(other.connected());
-    EXPECT_THROW(other.openConnection(db.program.file("missing.mdb"), QString::fromLatin1(kDeliveredKey)),
-                 data::OpenError);
+    EXPECT_THROW(
+        other.openConnection(db.program.file("missing.mdb"), QString::fromLatin1(kDeliveredKey)),
+        data::OpenError);
     EXPECT_FALSE(QFile::exists(db.program.file("missing.mdb")));
     EXPECT_EQ(readFile(db.path()), before);
 
@@ -54,24 +55,29 @@ TEST(Database, OpenFailuresLeaveTheFileUntouched) {
 
 TEST(Database, OperatorPasswordIsVerifiedAgainstItsHash) {
     TestDatabase db;
-    db.exec(QString::fromUtf8(sql::kInsertOperator[0]),
-            {{":py", QStringLiteral("007")}, {":zgxm", QStringLiteral("张三")}, {":bz", QStringLiteral("收款员")},
-             {":mm", data::hashPassword(QString())}});
-    db.exec(QString::fromUtf8(sql::kInsertOperator[0]),
-            {{":py", QStringLiteral("plain")}, {":zgxm", QStringLiteral("李四")}, {":bz", QString()},
-             {":mm", QStringLiteral("1")}});
+    db.exec(QString::fromUtf8(sql::kInsertOperator[0]), {{":py", QStringLiteral("007")},
+                                                         {":zgxm", QStringLiteral("张三")},
+                                                         {":bz", QStringLiteral("收款员")},
+                                                         {":mm", data::hashPassword(QString())}});
+    db.exec(QString::fromUtf8(sql::kInsertOperator[0]), {{":py", QStringLiteral("plain")},
+                                                         {":zgxm", QStringLiteral("李四")},
+                                                         {":bz", QString()},
+                                                         {":mm", QStringLiteral("1")}});
     struct Case {
         const char* number;
         const char* password;
         bool ok;
     };
     const Case cases[] = {
-        {"005", "1", true},   {"005", "2", false}, {"005", "", false}, {"006", "1", false},
-        {"007", "", true},    {"007", "1", false}, {"plain", "1", false}, // a stored clear text matches nothing
+        {"005", "1", true},   {"005", "2", false}, {"005", "", false},    {"006", "1", false},
+        {"007", "", true},    {"007", "1", false}, {"plain", "1", false}, // a stored clear text
+                                                                          // matches nothing
         {" 005", "1", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(data::operatorPasswordMatches(db.house, QString::fromUtf8(c.number), QString::fromUtf8(c.password)), c.ok)
+        EXPECT_EQ(data::operatorPasswordMatches(db.house, QString::fromUtf8(c.number),
+                                                QString::fromUtf8(c.password)),
+                  c.ok)
             << c.number << '/' << c.password;
     }
 }

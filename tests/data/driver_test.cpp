@@ -9,9 +9,10 @@
 
 TEST(Driver, ValuesRoundTripWithTheirTypes) {
     TestDatabase db;
-    db.exec(QStringLiteral("insert into sw_djb(jdph,fkdw,je,sl1,kprq,skm) values(:jdph,:fkdw,:je,:sl1,:kprq,:skm)"),
-            {{":jdph", QString()},                            // empty text
-             {":fkdw", QStringLiteral("王记'食品\"店")},         // quotes pass as data
+    db.exec(QStringLiteral("insert into sw_djb(jdph,fkdw,je,sl1,kprq,skm) "
+                           "values(:jdph,:fkdw,:je,:sl1,:kprq,:skm)"),
+            {{":jdph", QString()},                       // empty text
+             {":fkdw", QStringLiteral("王记'食品\"店")}, // quotes pass as data
              {":je", 12.346},
              {":sl1", 3},
              {":kprq", QDate(2026, 2, 28)},
@@ -36,25 +37,29 @@ TEST(Driver, AutonumberNeverReusesAndLastInsertIdIsGiven) {
     TestDatabase db;
     QSqlQuery q(db.house.democnn);
     for (int expected : {1, 2}) {
-        db.house.run(q, sql::kInsertPayer, {{":dwmc", QStringLiteral("甲")}, {":pyzjh", QStringLiteral("J")}});
+        db.house.run(q, sql::kInsertPayer,
+                     {{":dwmc", QStringLiteral("甲")}, {":pyzjh", QStringLiteral("J")}});
         EXPECT_EQ(q.lastInsertId().toLongLong(), expected);
     }
     db.exec(QStringLiteral("delete from sw_dwmcb where iid=2"));
-    db.house.run(q, sql::kInsertPayer, {{":dwmc", QStringLiteral("乙")}, {":pyzjh", QStringLiteral("Y")}});
+    db.house.run(q, sql::kInsertPayer,
+                 {{":dwmc", QStringLiteral("乙")}, {":pyzjh", QStringLiteral("Y")}});
     EXPECT_EQ(q.lastInsertId().toLongLong(), 3);
 }
 
 TEST(Driver, LikePrefixIgnoresLatinCaseAndEmptyPatternMatchesAll) {
     TestDatabase db;
     for (const char* name : {"ABC公司", "abd商行", "xyz", "50%折扣"})
-        db.exec(QString::fromUtf8(sql::kInsertPayer[0]), {{":dwmc", QString::fromUtf8(name)}, {":pyzjh", QString()}});
+        db.exec(QString::fromUtf8(sql::kInsertPayer[0]),
+                {{":dwmc", QString::fromUtf8(name)}, {":pyzjh", QString()}});
     struct Case {
         const char* typed;
         long long matches;
     };
     const Case cases[] = {{"ab", 2}, {"AB", 2}, {"abc", 1}, {"", 4}, {"公司", 0}, {"50", 1}};
     for (const Case& c : cases) {
-        db.house.show(db.house.qdc, sql::kPayersNameLike, {{":dwmc", QString::fromUtf8(c.typed) + '%'}});
+        db.house.show(db.house.qdc, sql::kPayersNameLike,
+                      {{":dwmc", QString::fromUtf8(c.typed) + '%'}});
         EXPECT_EQ(db.house.qdc.rowCount(), c.matches) << c.typed;
     }
 }
@@ -73,7 +78,8 @@ TEST(Driver, TransactionRollsBackUnlessCommitted) {
     TestDatabase db;
     try {
         Tdbhouse::Transaction t(db.house);
-        db.exec(QString::fromUtf8(sql::kInsertItem[0]), {{":jyxm", QStringLiteral("餐费")}, {":gg", QString()}, {":dw", QString()}});
+        db.exec(QString::fromUtf8(sql::kInsertItem[0]),
+                {{":jyxm", QStringLiteral("餐费")}, {":gg", QString()}, {":dw", QString()}});
         db.exec(QStringLiteral("insert into nosuch values(1)"));
         t.commit();
     } catch (const data::StatementError&) {
@@ -81,7 +87,8 @@ TEST(Driver, TransactionRollsBackUnlessCommitted) {
     EXPECT_EQ(db.house.count(sql::kCountItemsByName, {{":jyxm", QStringLiteral("餐费")}}), 0);
     {
         Tdbhouse::Transaction t(db.house);
-        db.exec(QString::fromUtf8(sql::kInsertItem[0]), {{":jyxm", QStringLiteral("餐费")}, {":gg", QString()}, {":dw", QString()}});
+        db.exec(QString::fromUtf8(sql::kInsertItem[0]),
+                {{":jyxm", QStringLiteral("餐费")}, {":gg", QString()}, {":dw", QString()}});
         t.commit();
     }
     EXPECT_EQ(db.house.count(sql::kCountItemsByName, {{":jyxm", QStringLiteral("餐费")}}), 1);
@@ -92,7 +99,9 @@ TEST(Driver, GridsMoveBackAndForthOverManyRows) {
     {
         Tdbhouse::Transaction t(db.house);
         for (int i = 0; i < 600; ++i)
-            db.exec(QString::fromUtf8(sql::kInsertPayer[0]), {{":dwmc", QStringLiteral("单位%1").arg(i, 3, 10, QLatin1Char('0'))}, {":pyzjh", QStringLiteral("DW")}});
+            db.exec(QString::fromUtf8(sql::kInsertPayer[0]),
+                    {{":dwmc", QStringLiteral("单位%1").arg(i, 3, 10, QLatin1Char('0'))},
+                     {":pyzjh", QStringLiteral("DW")}});
         t.commit();
     }
     db.house.show(db.house.qdw, sql::kPayersByIid);

@@ -42,7 +42,9 @@ TEST(EntryTab, AmountThatIsNotANumberIsReportedAndKeepsTheTotal) {
     for (const char* typed : {"-", ".", "abc", "1,000", "inf"}) {
         f.prompt->clear();
         f.tab.lines[1].amount->setText(QString::fromUtf8(typed));
-        EXPECT_EQ(f.prompt->texts(), QStringList{QStringLiteral("'%1' is not a valid floating point value").arg(QString::fromUtf8(typed))});
+        EXPECT_EQ(f.prompt->texts(),
+                  QStringList{QStringLiteral("'%1' is not a valid floating point value")
+                                  .arg(QString::fromUtf8(typed))});
         EXPECT_EQ(f.tab.Edit45->text(), QStringLiteral("8"));
     }
     f.tab.lines[1].amount->setText(QStringLiteral("-5"));
@@ -54,7 +56,8 @@ TEST(EntryTab, TypedTotalIsOverwrittenByTheNextLineChangeAndHiddenTotalAlwaysSpe
     f.tab.Edit45->setText(QStringLiteral("50"));
     EXPECT_EQ(f.tab.Edit8->text(), QStringLiteral("伍拾圆整"));
     f.tab.Edit45->clear();
-    EXPECT_EQ(f.tab.Edit8->text(), QStringLiteral("伍拾圆整")); // an empty total leaves the capitals
+    EXPECT_EQ(f.tab.Edit8->text(),
+              QStringLiteral("伍拾圆整")); // an empty total leaves the capitals
     f.tab.Edit7->setText(QStringLiteral("5"));
     EXPECT_EQ(f.tab.Edit8->text(), QStringLiteral("伍圆整"));
     f.tab.Edit7->clear(); // the hidden total spells even the empty text
@@ -68,7 +71,8 @@ TEST(EntryTab, EnterWalksTheHeaderAndTheDateButtonComesWithTheDateField) {
     f.tab.show();
     QApplication::setActiveWindow(&f.tab);
     f.tab.Edit3->setFocus();
-    const std::vector<QWidget*> walk{f.tab.Edit4, f.tab.Edit5, f.tab.ComboBox11, f.tab.Edit6, f.tab.Edit49};
+    const std::vector<QWidget*> walk{f.tab.Edit4, f.tab.Edit5, f.tab.ComboBox11, f.tab.Edit6,
+                                     f.tab.Edit49};
     for (QWidget* next : walk) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), next);

@@ -34,7 +34,9 @@ TEST(QrImage, SavedBitmapIsStretchedAndCarriesThePayloadBytes) {
     ASSERT_TRUE(f.tab.tobmpClick());
     EXPECT_TRUE(f.prompt->texts().isEmpty());
     const QString payload = f.tab.Edit55->text();
-    EXPECT_EQ(payload, QStringLiteral("税务|B20261201140709C|156.5|144031900111|00012345|92440300L123|系统管理员"));
+    EXPECT_EQ(payload,
+              QStringLiteral(
+                  "税务|B20261201140709C|156.5|144031900111|00012345|92440300L123|系统管理员"));
     const QString path = f.db.program.file("555.bmp");
     const QImage saved(path);
     ASSERT_FALSE(saved.isNull());

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-std::vector<QVariantMap> invoices(EntryFixture& f) { return f.db.rows(QStringLiteral("select * from sw_djb order by iid")); }
+std::vector<QVariantMap> invoices(EntryFixture& f) {
+    return f.db.rows(QStringLiteral("select * from sw_djb order by iid"));
+}
 } // namespace
 
 TEST(SaveInvoice, NewInvoiceIsStoredWithEveryColumnAndTheTabIsReset) {
@@ -20,16 +22,35 @@ TEST(SaveInvoice, NewInvoiceIsStoredWithEveryColumnAndTheTabIsReset) {
     ASSERT_EQ(rows.size(), 1u);
     const QVariantMap& r = rows[0];
     const std::pair<const char*, QVariant> expected[] = {
-        {"jdph", QStringLiteral("144031900111")}, {"fpdm", QStringLiteral("144031900111")},
-        {"jqbm", QStringLiteral("1")}, {"skdw", QStringLiteral("平安餐饮店")}, {"swdjh", QStringLiteral("福田区税务局")},
-        {"kprq", QStringLiteral("2026-12-01")}, {"sky", QStringLiteral("系统管理员")}, {"fwxm", QString()},
-        {"je", 12.346}, {"jedx", QStringLiteral("壹拾贰圆叁角伍分")}, {"skm", QString()},
-        {"fkdw", QStringLiteral("深圳市华强电子有限公司")}, {"fkdwpyzjh", QStringLiteral("szshqdzyxgs")},
-        {"pm1", QStringLiteral("餐费")}, {"gg1", QStringLiteral("份")}, {"dw1", QString()}, {"sl1", 0.0}, {"dj1", 0.0},
-        {"je1", 120.5}, {"pm2", QStringLiteral("酒水")}, {"je2", 36.0}, {"sl3", 3.0}, {"je4", 0.0},
-        {"fphm", QStringLiteral("00012345")}, {"fphmr", QStringLiteral("00012345")},
-        {"fkfbh", QStringLiteral("91440300MA5F")}, {"skfbh", QStringLiteral("92440300L123")},
-        {"fkfs", QStringLiteral("现金")}, {"hylb", QStringLiteral("餐饮业")},
+        {"jdph", QStringLiteral("144031900111")},
+        {"fpdm", QStringLiteral("144031900111")},
+        {"jqbm", QStringLiteral("1")},
+        {"skdw", QStringLiteral("平安餐饮店")},
+        {"swdjh", QStringLiteral("福田区税务局")},
+        {"kprq", QStringLiteral("2026-12-01")},
+        {"sky", QStringLiteral("系统管理员")},
+        {"fwxm", QString()},
+        {"je", 12.346},
+        {"jedx", QStringLiteral("壹拾贰圆叁角伍分")},
+        {"skm", QString()},
+        {"fkdw", QStringLiteral("深圳市华强电子有限公司")},
+        {"fkdwpyzjh", QStringLiteral("szshqdzyxgs")},
+        {"pm1", QStringLiteral("餐费")},
+        {"gg1", QStringLiteral("份")},
+        {"dw1", QString()},
+        {"sl1", 0.0},
+        {"dj1", 0.0},
+        {"je1", 120.5},
+        {"pm2", QStringLiteral("酒水")},
+        {"je2", 36.0},
+        {"sl3", 3.0},
+        {"je4", 0.0},
+        {"fphm", QStringLiteral("00012345")},
+        {"fphmr", QStringLiteral("00012345")},
+        {"fkfbh", QStringLiteral("91440300MA5F")},
+        {"skfbh", QStringLiteral("92440300L123")},
+        {"fkfs", QStringLiteral("现金")},
+        {"hylb", QStringLiteral("餐饮业")},
     };
     for (const auto& [column, value] : expected)
         EXPECT_EQ(r[column], value) << column;
@@ -59,8 +80,9 @@ TEST(SaveInvoice, RequiredFieldsAreCheckedInOrderAndStopBeforeAnyChange) {
         const char* message;
     };
     const Case cases[] = {
-        {"Edit1", "机打票号不能为空！"}, {"Edit3", "收款单位不能为空！"}, {"Edit4", "税务登记号不能为空！"},
-        {"Edit5", "开票日期 不能为空！"}, {"ComboBox11", "收款员不能为空！"}, {"Edit45", "金额不能为空！"},
+        {"Edit1", "机打票号不能为空！"},    {"Edit3", "收款单位不能为空！"},
+        {"Edit4", "税务登记号不能为空！"},  {"Edit5", "开票日期 不能为空！"},
+        {"ComboBox11", "收款员不能为空！"}, {"Edit45", "金额不能为空！"},
     };
     for (const Case& c : cases) {
         EntryFixture f;
@@ -110,7 +132,7 @@ TEST(SaveInvoice, PayersAndItemsJoinTheirListsOnce) {
     EntryFixture f;
     for (int round = 0; round < 2; ++round) {
         f.fill();
-        f.tab.Edit6->clear();                                   // the empty payer
+        f.tab.Edit6->clear();                                 // the empty payer
         f.tab.lines[2].name->setText(QStringLiteral("餐费")); // the same name twice
         f.tab.lines[3].name->setText(QStringLiteral("Wi-Fi 服务"));
         f.tab.lines[3].spec->setText(QStringLiteral("月"));
@@ -119,7 +141,8 @@ TEST(SaveInvoice, PayersAndItemsJoinTheirListsOnce) {
     f.fill();
     f.tab.BitBtn4Click();
     EXPECT_EQ(invoices(f).size(), 3u);
-    const auto payers = f.db.rows(QStringLiteral("select dwmc,pyzjh,bh from sw_dwmcb order by iid"));
+    const auto payers =
+        f.db.rows(QStringLiteral("select dwmc,pyzjh,bh from sw_dwmcb order by iid"));
     ASSERT_EQ(payers.size(), 2u);
     EXPECT_EQ(payers[0]["dwmc"].toString(), QString());
     EXPECT_EQ(payers[1]["dwmc"].toString(), QStringLiteral("深圳市华强电子有限公司"));
@@ -128,7 +151,8 @@ TEST(SaveInvoice, PayersAndItemsJoinTheirListsOnce) {
     const auto items = f.db.rows(QStringLiteral("select jyxm,pyzjh,gg from sw_jyxmb order by iid"));
     ASSERT_EQ(items.size(), 3u); // 餐费, 酒水, Wi-Fi 服务; empty names never
     EXPECT_EQ(items[2]["jyxm"].toString(), QStringLiteral("Wi-Fi 服务"));
-    EXPECT_EQ(items[2]["pyzjh"].toString(), reference::PinyinInitials(QStringLiteral("Wi-Fi 服务")));
+    EXPECT_EQ(items[2]["pyzjh"].toString(),
+              reference::PinyinInitials(QStringLiteral("Wi-Fi 服务")));
     EXPECT_EQ(items[2]["gg"].toString(), QStringLiteral("月"));
 }
 
@@ -136,7 +160,8 @@ TEST(SaveInvoice, FailureInsideTheSaveLeavesNothingWrittenAndTheTabAsItWas) {
     EntryFixture f;
     f.fill();
     // The item list refuses new rows, after the invoice itself was accepted.
-    f.db.exec(QStringLiteral("create trigger no_items before insert on sw_jyxmb begin select raise(abort, 'item list is read-only'); end"));
+    f.db.exec(QStringLiteral("create trigger no_items before insert on sw_jyxmb begin select "
+                             "raise(abort, 'item list is read-only'); end"));
     f.tab.BitBtn4Click();
     EXPECT_EQ(f.prompt->texts(), QStringList{QStringLiteral("item list is read-only")});
     EXPECT_TRUE(invoices(f).empty());
@@ -163,7 +188,8 @@ TEST(SaveInvoice, FiguresAndDatesThatCannotBeReadStopBeforeTheDatabase) {
     for (const Case& c : cases) {
         EntryFixture f;
         f.fill();
-        f.tab.findChild<QLineEdit*>(QString::fromLatin1(c.field))->setText(QString::fromUtf8(c.text));
+        f.tab.findChild<QLineEdit*>(QString::fromLatin1(c.field))
+            ->setText(QString::fromUtf8(c.text));
         f.tab.BitBtn4Click();
         EXPECT_EQ(f.prompt->texts(), QStringList{QString::fromUtf8(c.message)}) << c.field;
         EXPECT_TRUE(invoices(f).empty());

@@ -14,8 +14,8 @@ TEST(Encoding, GbkCharactersKeepTheirGbkBytesAndOthersRoundTrip) {
     const Case cases[] = {
         {"abc 123", "abc 123"},
         {"现金", "\xCF\xD6\xBD\xF0"},
-        {"€", "\xA2\xE3"},                // GBK's own euro
-        {"𠀀", "\x95\x32\x82\x36"},        // outside GBK: four bytes
+        {"€", "\xA2\xE3"},          // GBK's own euro
+        {"𠀀", "\x95\x32\x82\x36"}, // outside GBK: four bytes
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.utf8);

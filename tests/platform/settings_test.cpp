@@ -85,7 +85,8 @@ TEST(Settings, RenamedExecutableUsesItsOwnFile) {
         const char* exe;
         const char* ini;
     };
-    const Case cases[] = {{"piaoju", "piaoju.ini"}, {"kaipiao", "kaipiao.ini"}, {"fp.exe", "fp.ini"}};
+    const Case cases[] = {
+        {"piaoju", "piaoju.ini"}, {"kaipiao", "kaipiao.ini"}, {"fp.exe", "fp.ini"}};
     for (const Case& c : cases) {
         TempProgram program(QString::fromLatin1(c.exe));
         TGlobal global;
@@ -100,7 +101,8 @@ TEST(Settings, UnwritableFolderOrFileRaisesTheWriteErrorAndLeavesNoHalfFile) {
         inProc.save();
         FAIL() << "no error";
     } catch (const platform::IniWriteError& e) {
-        EXPECT_EQ(QString::fromStdString(e.what()), QStringLiteral("Unable to write to /proc/piaoju.ini"));
+        EXPECT_EQ(QString::fromStdString(e.what()),
+                  QStringLiteral("Unable to write to /proc/piaoju.ini"));
     }
     if (geteuid() == 0)
         return; // root writes read-only files
@@ -122,8 +124,10 @@ TEST(Settings, BrokenFileIsReadWithDefaultsAndRewrittenCleanly) {
                                           "str_skdw=first\n"
                                           "str_skdw=second\n"
                                           "str_fkfs=\xFF\xFE\n"
-                                          "str_qy=" + longValue + "\n"
-                                          "\x81");
+                                          "str_qy=" +
+                                              longValue +
+                                              "\n"
+                                              "\x81");
     TGlobal global;
     EXPECT_EQ(global.str_skdw, QStringLiteral("first"));
     EXPECT_EQ(global.str_fkfs, QStringLiteral("现金")); // undecodable: default

@@ -47,4 +47,6 @@ ScriptedPrompt::Scope::Scope() {
     previous_ = platform::installPrompt(std::move(owned));
 }
 
-ScriptedPrompt::Scope::~Scope() { platform::installPrompt(std::move(previous_)); }
+ScriptedPrompt::Scope::~Scope() {
+    platform::installPrompt(std::move(previous_));
+}

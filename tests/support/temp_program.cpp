@@ -7,4 +7,6 @@ TempProgram::TempProgram(const QString& executableName)
     platform::overrideExecutablePath(executable_);
 }
 
-TempProgram::~TempProgram() { platform::overrideExecutablePath({}); }
+TempProgram::~TempProgram() {
+    platform::overrideExecutablePath({});
+}
