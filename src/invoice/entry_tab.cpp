@@ -76,7 +76,7 @@ void EntryTab::buildControls() {
         const auto& n = kNames[i];
         line.name = named(new QLineEdit(this), n[0]);
         line.pick = named(new QPushButton(QStringLiteral("选择"), this), n[1]);
-        line.spec = hiddenEdit(n[2]);
+        line.model = hiddenEdit(n[2]);
         line.unit = hiddenEdit(n[3]);
         line.qty = hiddenEdit(n[4]);
         line.price = hiddenEdit(n[5]);
@@ -321,7 +321,7 @@ void EntryTab::Edit7Change(const QString& text) {
 void EntryTab::clearItemLines() {
     // In the order of their numbers; each emptied amount puts "0" back through the total rule.
     for (const ItemLine& line : lines) {
-        for (QLineEdit* e : {line.name, line.spec, line.unit, line.qty, line.price, line.amount})
+        for (QLineEdit* e : {line.name, line.model, line.unit, line.qty, line.price, line.amount})
             e->clear();
     }
     // Emptying an amount that was empty already changes nothing, yet the rule must run.

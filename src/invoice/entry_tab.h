@@ -23,7 +23,7 @@ class Tdbhouse;
 struct ItemLine {
     QLineEdit* name = nullptr;   // pm
     QPushButton* pick = nullptr; // "选择"
-    QLineEdit* spec = nullptr;   // gg, hidden
+    QLineEdit* model = nullptr;  // 规格 (gg), hidden
     QLineEdit* unit = nullptr;   // dw, hidden
     QLineEdit* qty = nullptr;    // sl, hidden
     QLineEdit* price = nullptr;  // dj, hidden

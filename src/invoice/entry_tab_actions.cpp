@@ -41,7 +41,7 @@ invoice::InvoiceTexts EntryTab::invoiceTexts() const {
         const std::string k = std::to_string(i + 1);
         const ItemLine& line = lines[i];
         texts["pm" + k] = line.name->text();
-        texts["gg" + k] = line.spec->text();
+        texts["gg" + k] = line.model->text();
         texts["dw" + k] = line.unit->text();
         texts["sl" + k] = line.qty->text();
         texts["dj" + k] = line.price->text();

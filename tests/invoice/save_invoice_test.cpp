@@ -14,7 +14,7 @@ TEST(SaveInvoice, NewInvoiceIsStoredWithEveryColumnAndTheTabIsReset) {
     EntryFixture f;
     f.fill();
     f.tab.lines[2].qty->setText(QStringLiteral("3"));
-    f.tab.lines[0].spec->setText(QStringLiteral("份"));
+    f.tab.lines[0].model->setText(QStringLiteral("份"));
     f.tab.Edit45->setText(QStringLiteral("12.346")); // typed over the sum
     f.tab.BitBtn4Click();
     EXPECT_TRUE(f.prompt->texts().isEmpty()) << f.prompt->texts().join('|').toStdString();
@@ -135,7 +135,7 @@ TEST(SaveInvoice, PayersAndItemsJoinTheirListsOnce) {
         f.tab.Edit6->clear();                                 // the empty payer
         f.tab.lines[2].name->setText(QStringLiteral("餐费")); // the same name twice
         f.tab.lines[3].name->setText(QStringLiteral("Wi-Fi 服务"));
-        f.tab.lines[3].spec->setText(QStringLiteral("月"));
+        f.tab.lines[3].model->setText(QStringLiteral("月"));
         f.tab.BitBtn4Click();
     }
     f.fill();
