@@ -3,16 +3,12 @@
 #include "platform/dates.h"
 
 #include <QStringList>
-#include <stdexcept>
 
 namespace invoice {
 
 QString composePayload(const PayloadFields& f, QTime printTime) {
-    const auto date = platform::parseDate(f.dateText);
-    if (!date)
-        throw std::runtime_error(
-            QStringLiteral("'%1' is not a valid date").arg(f.dateText).toStdString());
-    const QString middle = f.variable2 + date->toString(QStringLiteral("yyyyMMdd")) +
+    const QDate date = platform::readDate(f.dateText);
+    const QString middle = f.variable2 + date.toString(QStringLiteral("yyyyMMdd")) +
                            printTime.toString(QStringLiteral("HHmmss")) + f.variable3;
     return QStringList{f.variable1,     middle,        f.total,  f.invoiceCode,
                        f.invoiceNumber, f.payeeNumber, f.cashier}

@@ -60,12 +60,7 @@ Bindings invoiceBindings(const InvoiceTexts& texts) {
         } else if (column == "kprq") {
             // Stored as yyyy-MM-dd so that date ranges compare as text; a text that is no
             // date is refused before anything is written.
-            const QString& text = textOf(texts, column);
-            const auto date = platform::parseDate(text);
-            if (!date)
-                throw std::runtime_error(
-                    QStringLiteral("'%1' is not a valid date").arg(text).toStdString());
-            value = platform::dateText(*date);
+            value = platform::dateText(platform::readDate(textOf(texts, column)));
         } else if (data::isFigureColumn(column)) {
             const QString& text = textOf(texts, column);
             const auto number = platform::parseNumber(text);

@@ -1,6 +1,7 @@
 #include "platform/dates.h"
 
 #include <QRegularExpression>
+#include <stdexcept>
 
 namespace platform {
 
@@ -23,6 +24,14 @@ std::optional<QDate> parseDate(const QString& text) {
     if (!date.isValid())
         return std::nullopt;
     return date;
+}
+
+QDate readDate(const QString& text) {
+    const auto date = parseDate(text);
+    if (!date)
+        throw std::runtime_error(
+            QStringLiteral("'%1' is not a valid date").arg(text).toStdString());
+    return *date;
 }
 
 } // namespace platform

@@ -16,4 +16,8 @@ QString todayText();
 // text is not a real date.
 std::optional<QDate> parseDate(const QString& text);
 
+// parseDate for handlers: a text that is not a date throws std::runtime_error with the
+// conversion message the user sees ("'x' is not a valid date").
+QDate readDate(const QString& text);
+
 } // namespace platform

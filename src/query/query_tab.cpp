@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 using platform::named;
 
@@ -39,14 +38,6 @@ QLabel* statusPanel(const QString& text, bool raised, QWidget* parent) {
     label->setAlignment(Qt::AlignCenter);
     label->setFrameStyle(QFrame::Panel | (raised ? QFrame::Raised : QFrame::Sunken));
     return label;
-}
-
-QDate dateOf(const QString& text) {
-    const auto date = platform::parseDate(text);
-    if (!date)
-        throw std::runtime_error(
-            QStringLiteral("'%1' is not a valid date").arg(text).toStdString());
-    return *date;
 }
 
 } // namespace
@@ -108,11 +99,11 @@ void QueryTab::BitBtn7Click() {
         };
         if (!Edit11->text().isEmpty()) {
             addLine(sql::kInvoiceFromDate);
-            bindings.emplace_back(QStringLiteral(":rq0"), dateOf(Edit11->text()));
+            bindings.emplace_back(QStringLiteral(":rq0"), platform::readDate(Edit11->text()));
         }
         if (!Edit12->text().isEmpty()) {
             addLine(sql::kInvoiceToDate);
-            bindings.emplace_back(QStringLiteral(":rq1"), dateOf(Edit12->text()));
+            bindings.emplace_back(QStringLiteral(":rq1"), platform::readDate(Edit12->text()));
         }
         if (!Edit13->text().isEmpty()) {
             addLine(sql::kInvoicePayerLike);
