@@ -1,12 +1,26 @@
 include(GoogleTest)
 
-# piaoju_add_test(NAME SOURCES ... LIBS ...)
-# Every test program links GoogleTest and the shared test support, runs on Qt's offscreen
-# platform and registers each of its tests with ctest.
+# piaoju_add_test(NAME [MAIN gui|core|none] SOURCES ... LIBS ...)
+# Every test program links GoogleTest and the shared test support and registers each of its
+# tests with ctest. MAIN says what runs the tests: a QApplication on the offscreen platform
+# (gui, the default), a QCoreApplication (core), or GoogleTest's own main without any Qt
+# application (none).
 function(piaoju_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "MAIN" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_MAIN)
+        set(ARG_MAIN gui)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE piaoju_test_support ${ARG_LIBS} GTest::gtest)
+    if(ARG_MAIN STREQUAL "gui")
+        target_link_libraries(${name} PRIVATE piaoju_test_main_gui Qt6::Widgets)
+    elseif(ARG_MAIN STREQUAL "core")
+        target_link_libraries(${name} PRIVATE piaoju_test_main_core)
+    elseif(ARG_MAIN STREQUAL "none")
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    else()
+        message(FATAL_ERROR "piaoju_add_test(${name}): MAIN must be gui, core or none")
+    endif()
     piaoju_warnings(${name})
     gtest_discover_tests(${name}
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -5,7 +5,7 @@
 #include "data/login.h"
 #include "data/schema.h"
 #include "platform/prompt.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

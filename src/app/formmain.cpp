@@ -2,13 +2,13 @@
 
 #include "app/connect_database.h"
 #include "data/dbhouse.h"
-#include "invoice/entry_tab.h"
+#include "invoice/ui/entry_tab.h"
 #include "maintenance/date_picker.h"
 #include "maintenance/help_tab.h"
 #include "platform/prompt.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 #include "query/query_tab.h"
-#include "reference/base_data_tab.h"
+#include "reference/ui/base_data_tab.h"
 
 #include <QApplication>
 #include <QLineEdit>

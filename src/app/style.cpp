@@ -1,6 +1,6 @@
 #include "app/style.h"
 
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 #include <QApplication>
 #include <QPalette>

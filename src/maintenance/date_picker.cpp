@@ -1,6 +1,6 @@
 #include "maintenance/date_picker.h"
 
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

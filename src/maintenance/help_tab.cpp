@@ -1,6 +1,6 @@
 #include "maintenance/help_tab.h"
 
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

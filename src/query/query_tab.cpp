@@ -2,10 +2,10 @@
 
 #include "data/dbhouse.h"
 #include "platform/dates.h"
-#include "platform/grid.h"
+#include "platform/ui/grid.h"
 #include "platform/numbers.h"
 #include "platform/prompt.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

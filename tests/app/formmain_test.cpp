@@ -1,11 +1,11 @@
 #include "app/formdl.h"
 #include "app/formmain.h"
-#include "invoice/entry_tab.h"
+#include "invoice/ui/entry_tab.h"
 #include "platform/dates.h"
 #include "platform/encoding.h"
 #include "platform/global.h"
 #include "query/query_tab.h"
-#include "reference/base_data_tab.h"
+#include "reference/ui/base_data_tab.h"
 
 #include "support/scripted_prompt.h"
 #include "support/test_database.h"

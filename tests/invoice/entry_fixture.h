@@ -1,6 +1,6 @@
 #pragma once
 
-#include "invoice/entry_tab.h"
+#include "invoice/ui/entry_tab.h"
 #include "platform/global.h"
 
 #include "support/scripted_prompt.h"

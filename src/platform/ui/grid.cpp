@@ -1,4 +1,4 @@
-#include "platform/grid.h"
+#include "platform/ui/grid.h"
 
 #include <QHeaderView>
 #include <QSqlQueryModel>

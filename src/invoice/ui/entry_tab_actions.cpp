@@ -1,7 +1,7 @@
 // The entry tab's two actions that leave the form: saving the invoice and building the
 // invoice's QR image.
 
-#include "invoice/entry_tab.h"
+#include "invoice/ui/entry_tab.h"
 
 #include "invoice/qr_image.h"
 #include "invoice/qr_payload.h"

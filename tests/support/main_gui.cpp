@@ -1,4 +1,4 @@
-// Test entry point: a QApplication on the offscreen platform, then every test.
+// Test entry point for widgets: a QApplication on the offscreen platform, then every test.
 
 #include <QApplication>
 #include <cstdlib>

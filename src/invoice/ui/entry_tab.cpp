@@ -1,4 +1,4 @@
-#include "invoice/entry_tab.h"
+#include "invoice/ui/entry_tab.h"
 
 #include "data/dbhouse.h"
 #include "invoice/amount_capitals.h"
@@ -6,7 +6,7 @@
 #include "platform/global.h"
 #include "platform/numbers.h"
 #include "platform/prompt.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

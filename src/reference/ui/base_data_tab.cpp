@@ -1,11 +1,11 @@
-#include "reference/base_data_tab.h"
+#include "reference/ui/base_data_tab.h"
 
 #include "data/dbhouse.h"
 #include "platform/global.h"
-#include "platform/grid.h"
+#include "platform/ui/grid.h"
 #include "platform/ini_file.h"
 #include "platform/prompt.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
