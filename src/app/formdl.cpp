@@ -5,6 +5,7 @@
 #include "data/login.h"
 #include "data/schema.h"
 #include "platform/prompt.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
 
 #include <QCloseEvent>
@@ -25,7 +26,7 @@ TFormdl::TFormdl(TGlobal& global, Tdbhouse& house, QWidget* parent)
     setWindowTitle(QStringLiteral("用户登陆"));
     // No system menu and no close box: the dialog is left by its buttons only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFont(platform::songFont(14));
+    setFont(platform::formFont(14));
     resize(367, 245);
 
     ComboBox1 = named(new QComboBox(this), "ComboBox1");
@@ -48,11 +49,11 @@ TFormdl::TFormdl(TGlobal& global, Tdbhouse& house, QWidget* parent)
                                   .arg(QString::fromUtf8(data::kDefaultPassword)),
                               this),
                    "Label3");
-    Label3->setFont(platform::songFont(12));
+    Label3->setFont(platform::formFont(12));
     Label3->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFormdl::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFormdl::BitBtn2Click);
+    platform::ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    platform::ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     ComboBox1->installEventFilter(this);
     Edit1->installEventFilter(this);
 
@@ -103,6 +104,11 @@ TFormdl::Outcome TFormdl::run() {
 }
 
 bool TFormdl::eventFilter(QObject* watched, QEvent* event) {
+    return platform::ui::guardedEvent(this, [&] { return filterEvent(watched, event); }) ||
+           QDialog::eventFilter(watched, event);
+}
+
+bool TFormdl::filterEvent(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -116,7 +122,7 @@ bool TFormdl::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return false;
 }
 
 void TFormdl::BitBtn1Click() {

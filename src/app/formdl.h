@@ -42,6 +42,8 @@ protected:
     void reject() override;
 
 private:
+    bool filterEvent(QObject* watched, QEvent* event);
+
     TGlobal& global_;
     Tdbhouse& house_;
     Outcome outcome_ = Outcome::Exit;

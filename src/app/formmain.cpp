@@ -6,6 +6,7 @@
 #include "maintenance/date_picker.h"
 #include "maintenance/help_tab.h"
 #include "platform/prompt.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
 #include "query/query_tab.h"
 #include "reference/ui/base_data_tab.h"
@@ -20,7 +21,7 @@
 TFormmain::TFormmain(TGlobal& global, Tdbhouse& house, QWidget* parent)
     : QMainWindow(parent), global_(global), house_(house) {
     setObjectName(QStringLiteral("Formmain"));
-    setFont(platform::songFont(12));
+    setFont(platform::formFont(12));
     resize(991, 656);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -35,9 +36,10 @@ TFormmain::TFormmain(TGlobal& global, Tdbhouse& house, QWidget* parent)
     pg1->addTab(TabSheet3, QStringLiteral("基础数据管理"));
     pg1->addTab(TabSheet4, QStringLiteral("在线帮助"));
     setCentralWidget(pg1);
-    connect(pg1, &QTabWidget::currentChanged, this, &TFormmain::pg1Change);
+    using platform::ui::connectGuarded;
+    connectGuarded(pg1, &QTabWidget::currentChanged, this, [this](int index) { pg1Change(index); });
     TabSheet1->pickDate = [](QWidget* owner) { return TBrDateForm::pick(owner); };
-    connect(TabSheet1->BitBtn5, &QPushButton::clicked, this, &TFormmain::BitBtn5Click);
+    connectGuarded(TabSheet1, &EntryTab::exitRequested, this, [this] { BitBtn5Click(); });
 }
 
 void TFormmain::showEvent(QShowEvent* event) {
@@ -46,10 +48,10 @@ void TFormmain::showEvent(QShowEvent* event) {
         return;
     shown_ = true;
     // After the window is on screen, so that the login dialog stands in front of it.
-    QTimer::singleShot(0, this, [this] {
-        if (!FormShow())
-            endProgram();
-    });
+    QTimer::singleShot(0, this, platform::ui::guard(this, [this] {
+                           if (!FormShow())
+                               endProgram();
+                       }));
 }
 
 bool TFormmain::FormShow() {
@@ -64,6 +66,9 @@ bool TFormmain::FormShow() {
         pg1->setCurrentWidget(TabSheet1);
     }
     setWindowTitle(platform::applicationTitle());
+    // The clerk starts typing the first invoice at once.
+    activateWindow();
+    TabSheet1->focusFirstField();
     return true;
 }
 
@@ -72,7 +77,7 @@ void TFormmain::pg1Change(int index) {
     if (page == TabSheet3)
         TabSheet3->refresh();
     else if (page == TabSheet2)
-        TabSheet2->BitBtn7->click();
+        TabSheet2->runQuery();
 }
 
 void TFormmain::BitBtn5Click() {

@@ -8,11 +8,10 @@
 #include "platform/global.h"
 #include "platform/ini_file.h"
 #include "platform/prompt.h"
-
-#include <QApplication>
+#include "platform/ui/guarded_application.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     platform::installPrompt(std::make_unique<MessageBoxPrompt>());
     TGlobal global;
     QApplication::setApplicationName(platform::applicationTitle());
@@ -32,7 +31,7 @@ int main(int argc, char** argv) {
     // Every setting goes back to the settings file at the end.
     try {
         global.save();
-    } catch (const platform::IniWriteError& e) {
+    } catch (const std::exception& e) {
         platform::reportError(nullptr, QString::fromUtf8(e.what()));
     }
     return status;

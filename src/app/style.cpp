@@ -3,11 +3,39 @@
 #include "platform/ui/widgets.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+
+namespace {
+
+// The keyboard focus must be seen at a glance across the room: a solid frame in the highlight
+// colour instead of the faint dotted one, on tabs, buttons, check boxes and list rows alike.
+class ClearFocusStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_FrameFocusRect) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(option->palette.color(QPalette::Highlight), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(1, 1, -1, -1));
+        painter->restore();
+    }
+};
+
+} // namespace
 
 void applyStyle(QApplication& app) {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new ClearFocusStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     // A calm blue-grey office look with clear contrast for long typing sessions.
     QPalette p;
     const QColor window(0xE8, 0xEE, 0xF4);
@@ -29,5 +57,9 @@ void applyStyle(QApplication& app) {
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
     app.setPalette(p);
-    app.setFont(platform::songFont(12));
+    // Rows of drop-down lists: the row under the keyboard or the mouse stands out clearly.
+    app.setStyleSheet(QStringLiteral(
+        "QComboBox QAbstractItemView { selection-background-color: #2F6EB5;"
+        " selection-color: white; }"));
+    app.setFont(platform::formFont(12));
 }

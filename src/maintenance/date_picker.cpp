@@ -1,5 +1,6 @@
 #include "maintenance/date_picker.h"
 
+#include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
 
 #include <QGridLayout>
@@ -61,7 +62,7 @@ TBrDateForm::TBrDateForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("BrDateForm"));
     setWindowTitle(QStringLiteral("选择日期"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFont(platform::songFont(12));
+    setFont(platform::formFont(12));
 
     nf = named(new QLabel(this), "nf");
     yf = named(new QLabel(this), "yf");
@@ -78,17 +79,18 @@ TBrDateForm::TBrDateForm(QWidget* parent) : QDialog(parent) {
         b->setAutoDefault(false);
     OKBtn->setDefault(true);
 
-    connect(prioryear, &QPushButton::clicked, this, &TBrDateForm::prioryearClick);
-    connect(nextyear, &QPushButton::clicked, this, &TBrDateForm::nextyearClick);
-    connect(PrevMonthBtn, &QPushButton::clicked, this, &TBrDateForm::PrevMonthBtnClick);
-    connect(NextMonthBtn, &QPushButton::clicked, this, &TBrDateForm::NextMonthBtnClick);
+    using platform::ui::connectGuarded;
+    connectGuarded(prioryear, &QPushButton::clicked, this, [this] { prioryearClick(); });
+    connectGuarded(nextyear, &QPushButton::clicked, this, [this] { nextyearClick(); });
+    connectGuarded(PrevMonthBtn, &QPushButton::clicked, this, [this] { PrevMonthBtnClick(); });
+    connectGuarded(NextMonthBtn, &QPushButton::clicked, this, [this] { NextMonthBtnClick(); });
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Calendar, &QCalendarWidget::selectionChanged, this, &TBrDateForm::CalendarChange);
+    connectGuarded(Calendar, &QCalendarWidget::selectionChanged, this, [this] { CalendarChange(); });
     // A double click, or Enter in the calendar, confirms the date.
     connect(Calendar, &QCalendarWidget::activated, this, [this] { OKBtn->click(); });
 
-    QFont big = platform::songFont(16);
+    QFont big = platform::formFont(16);
     big.setBold(true);
     auto* header = new QHBoxLayout;
     header->addStretch(1);

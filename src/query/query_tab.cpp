@@ -5,6 +5,7 @@
 #include "platform/ui/grid.h"
 #include "platform/numbers.h"
 #include "platform/prompt.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
 
 #include <QGroupBox>
@@ -49,7 +50,7 @@ QueryTab::QueryTab(Tdbhouse& house, QWidget* parent) : QWidget(parent), house_(h
     Edit12 = named(new QLineEdit(this), "Edit12");
     Edit13 = named(new QLineEdit(this), "Edit13");
     BitBtn7 = named(new QPushButton(QStringLiteral("查询"), this), "BitBtn7");
-    connect(BitBtn7, &QPushButton::clicked, this, &QueryTab::BitBtn7Click);
+    platform::ui::connectGuarded(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
     DBGrid1 = named(new platform::BoundGrid(&house.qdjcx, kInvoiceColumns, this), "DBGrid1");
     DBGrid1->setAccessibleName(QStringLiteral("查询结果"));
 
@@ -86,6 +87,10 @@ void QueryTab::setDefaultDates() {
     const QDate today = QDate::currentDate();
     Edit11->setText(platform::dateText(today.addDays(-30)));
     Edit12->setText(platform::dateText(today));
+}
+
+void QueryTab::runQuery() {
+    BitBtn7->click();
 }
 
 void QueryTab::BitBtn7Click() {

@@ -22,6 +22,8 @@ public:
     void setDefaultDates();
 
     void BitBtn7Click(); // "查询"
+    // Runs the query as the button "查询" does.
+    void runQuery();
 
     QLineEdit* Edit10; // 机打票号
     QLineEdit* Edit11; // 开票日期从

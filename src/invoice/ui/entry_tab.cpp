@@ -6,6 +6,7 @@
 #include "platform/global.h"
 #include "platform/numbers.h"
 #include "platform/prompt.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 using platform::named;
+using platform::ui::connectGuarded;
 
 EntryTab::EntryTab(TGlobal& global, Tdbhouse& house, QWidget* parent)
     : QWidget(parent), global_(global), house_(house) {
@@ -62,7 +64,7 @@ void EntryTab::buildControls() {
     BitBtn6->setFocusPolicy(Qt::NoFocus);
     BitBtn6->setCursor(Qt::ArrowCursor);
     BitBtn6->hide();
-    connect(BitBtn6, &QToolButton::clicked, this, &EntryTab::BitBtn6Click);
+    connectGuarded(BitBtn6, &QToolButton::clicked, this, [this] { BitBtn6Click(); });
     Edit5->installEventFilter(this);
 
     static constexpr const char* kNames[4][7] = {
@@ -86,7 +88,7 @@ void EntryTab::buildControls() {
         line.name->setAccessibleName(QStringLiteral("经营项目") + number);
         line.amount->setAccessibleName(QStringLiteral("金额") + number);
         line.pick->setAccessibleName(QStringLiteral("选择经营项目") + number);
-        connect(line.amount, &QLineEdit::textChanged, this, &EntryTab::lineAmountChanged);
+        connectGuarded(line.amount, &QLineEdit::textChanged, this, [this] { lineAmountChanged(); });
         line.amount->installEventFilter(this);
     }
     BitBtn13->setAccessibleName(QStringLiteral("选择付款方"));
@@ -97,7 +99,8 @@ void EntryTab::buildControls() {
     Edit8->setFocusPolicy(Qt::ClickFocus);
     Edit45 = named(new QLineEdit(this), "Edit45");
     Edit45->setAlignment(Qt::AlignRight);
-    connect(Edit45, &QLineEdit::textChanged, this, &EntryTab::Edit45Change);
+    connectGuarded(Edit45, &QLineEdit::textChanged, this,
+                   [this](const QString& text) { Edit45Change(text); });
 
     Edit2 = hiddenEdit("Edit2");
     ComboBox22 = named(new QComboBox(this), "ComboBox22");
@@ -105,7 +108,8 @@ void EntryTab::buildControls() {
     ComboBox22->setMaxVisibleItems(30);
     ComboBox22->hide();
     Edit7 = hiddenEdit("Edit7");
-    connect(Edit7, &QLineEdit::textChanged, this, &EntryTab::Edit7Change);
+    connectGuarded(Edit7, &QLineEdit::textChanged, this,
+                   [this](const QString& text) { Edit7Change(text); });
     Edit9 = hiddenEdit("Edit9");
     Edit55 = hiddenEdit("Edit55");
     editiid = hiddenEdit("editiid");
@@ -126,7 +130,7 @@ void EntryTab::buildControls() {
     SpinEdit1->setValue(1);
     CheckBox1 = named(new QCheckBox(QStringLiteral("日语(SHIFT JIS)"), Panel2), "CheckBox1");
     tobmp = named(new QPushButton(QStringLiteral("tobmp"), Panel2), "tobmp");
-    connect(tobmp, &QPushButton::clicked, this, &EntryTab::tobmpClick);
+    connectGuarded(tobmp, &QPushButton::clicked, this, [this] { tobmpClick(); });
 
     BitBtn1 = named(new QPushButton(QStringLiteral("重填"), this), "BitBtn1");
     BitBtn2 = named(new QPushButton(QStringLiteral("打印预览"), this), "BitBtn2");
@@ -138,8 +142,9 @@ void EntryTab::buildControls() {
         waiting->setEnabled(false);
     for (const ItemLine& line : lines)
         line.pick->setEnabled(false);
-    connect(BitBtn1, &QPushButton::clicked, this, &EntryTab::BitBtn1Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &EntryTab::BitBtn4Click);
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connectGuarded(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    connectGuarded(BitBtn5, &QPushButton::clicked, this, [this] { emit exitRequested(); });
 
     for (QWidget* w : {static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4),
                        static_cast<QWidget*>(Edit5), static_cast<QWidget*>(Edit6),
@@ -233,6 +238,11 @@ void EntryTab::buildLayout() {
 }
 
 bool EntryTab::eventFilter(QObject* watched, QEvent* event) {
+    return platform::ui::guardedEvent(this, [&] { return filterEvent(watched, event); }) ||
+           QWidget::eventFilter(watched, event);
+}
+
+bool EntryTab::filterEvent(QObject* watched, QEvent* event) {
     if (watched == Edit5) {
         if (event->type() == QEvent::FocusIn) {
             BitBtn6->show();
@@ -252,6 +262,12 @@ bool EntryTab::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // F4 or Alt+Down opens the date picker from the keyboard, as in a drop-down box.
+        if (watched == Edit5 && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down &&
+                                                              key->modifiers() & Qt::AltModifier))) {
+            BitBtn6Click();
+            return true;
+        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // Enter walks the header in the order a cashier fills it; the key goes on as well.
             QWidget* next = nullptr;
@@ -271,7 +287,7 @@ bool EntryTab::eventFilter(QObject* watched, QEvent* event) {
                 next->setFocus(Qt::TabFocusReason);
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return false;
 }
 
 void EntryTab::BitBtn6Click() {
@@ -328,6 +344,17 @@ void EntryTab::clearItemLines() {
     lineAmountChanged();
 }
 
+namespace {
+
+// An editable box makes its first item the current text as soon as it is added; a refilled
+// list starts with no text.
+void clearText(QComboBox* box) {
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+}
+
+} // namespace
+
 void EntryTab::reloadLists() {
     ComboBox11->clear();
     ComboBox11->setEditText(QString());
@@ -335,12 +362,14 @@ void EntryTab::reloadLists() {
     while (operators.next())
         ComboBox11->addItem(operators.value(QStringLiteral("zgxm")).toString());
     operators.finish();
+    clearText(ComboBox11);
     ComboBox22->clear();
     ComboBox22->setEditText(QString());
     QSqlQuery& items = house_.run(house_.qcx, sql::kItemsByIid);
     while (items.next())
         ComboBox22->addItem(items.value(QStringLiteral("jyxm")).toString());
     items.finish();
+    clearText(ComboBox22);
 }
 
 void EntryTab::startNewInvoice(bool firstShowing) {
@@ -369,6 +398,10 @@ void EntryTab::startNewInvoice(bool firstShowing) {
 
 void EntryTab::fillForFirstShowing() {
     startNewInvoice(true);
+}
+
+void EntryTab::focusFirstField() {
+    Edit1->setFocus(Qt::OtherFocusReason);
 }
 
 void EntryTab::BitBtn1Click() {

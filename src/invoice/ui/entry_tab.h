@@ -42,8 +42,11 @@ public:
 
     // The state of a new invoice as the program's first showing leaves it.
     void fillForFirstShowing();
-    // Refills the cashier list and the hidden business-item list from the database.
+    // Refills the cashier list and the hidden business-item list from the database; both
+    // boxes are left without text.
     void reloadLists();
+    // Puts the keyboard focus on the first field of the invoice.
+    void focusFirstField();
 
     // The invoice the tab shows, by column, as typed.
     invoice::InvoiceTexts invoiceTexts() const;
@@ -101,10 +104,15 @@ public:
     QPushButton* BitBtn3; // 打印设计
     QPushButton* BitBtn5; // 退出
 
+signals:
+    // "退出" was pressed.
+    void exitRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool filterEvent(QObject* watched, QEvent* event);
     void buildControls();
     void buildLayout();
     void startNewInvoice(bool firstShowing);

@@ -52,14 +52,24 @@ invoice::InvoiceTexts EntryTab::invoiceTexts() const {
 
 void EntryTab::BitBtn4Click() {
     Edit2->setText(QStringLiteral("1"));
-    const std::pair<QString, const char*> required[] = {
-        {Edit1->text(), "机打票号不能为空！"},           {Edit3->text(), "收款单位不能为空！"},
-        {Edit4->text(), "税务登记号不能为空！"},         {Edit5->text(), "开票日期 不能为空！"},
-        {ComboBox11->currentText(), "收款员不能为空！"}, {Edit45->text(), "金额不能为空！"},
+    struct Required {
+        QWidget* field;
+        QString text;
+        const char* message;
     };
-    for (const auto& [text, message] : required) {
-        if (text.isEmpty()) {
-            platform::inform(this, QString::fromUtf8(message));
+    const Required required[] = {
+        {Edit1, Edit1->text(), "机打票号不能为空！"},
+        {Edit3, Edit3->text(), "收款单位不能为空！"},
+        {Edit4, Edit4->text(), "税务登记号不能为空！"},
+        {Edit5, Edit5->text(), "开票日期 不能为空！"},
+        {ComboBox11, ComboBox11->currentText(), "收款员不能为空！"},
+        {Edit45, Edit45->text(), "金额不能为空！"},
+    };
+    for (const Required& r : required) {
+        if (r.text.isEmpty()) {
+            platform::inform(this, QString::fromUtf8(r.message));
+            // The clerk types the missing value at once.
+            r.field->setFocus(Qt::OtherFocusReason);
             return;
         }
     }

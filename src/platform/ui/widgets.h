@@ -19,6 +19,6 @@ template <class Widget> Widget* named(Widget* widget, const char* objectName) {
 QLabel* labelFor(const QString& text, QWidget* field, QWidget* parent);
 
 // The 宋体 face of the program's forms at `pixels` pixels.
-QFont songFont(int pixels);
+QFont formFont(int pixels);
 
 } // namespace platform
