@@ -7,8 +7,7 @@
 #include "query/query_tab.h"
 #include "reference/ui/base_data_tab.h"
 
-#include "support/scripted_prompt.h"
-#include "support/test_database.h"
+#include "program_fixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -22,25 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Program {
-    TestDatabase db;
-    ScriptedPrompt::Scope prompt;
-    std::unique_ptr<TGlobal> global;
-    std::unique_ptr<TFormmain> window;
-
-    explicit Program(const QByteArray& settings = {}) {
-        if (!settings.isEmpty()) {
-            QFile ini(db.program.file("piaoju.ini"));
-            ini.open(QIODevice::WriteOnly);
-            ini.write(platform::toGb18030(QString::fromUtf8(settings)));
-        }
-        global = std::make_unique<TGlobal>();
-        window = std::make_unique<TFormmain>(*global, db.house);
-        window->runLogin = [] { return true; };
-    }
-    EntryTab& entry() { return *window->TabSheet1; }
-};
 
 QStringList items(const QComboBox* box) {
     QStringList list;

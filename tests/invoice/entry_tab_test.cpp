@@ -3,6 +3,7 @@
 #include "entry_fixture.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -93,4 +94,51 @@ TEST(EntryTab, EnterWalksTheHeaderAndTheDateButtonComesWithTheDateField) {
     f.tab.pickDate = [](QWidget*) { return std::optional<QDate>(); };
     f.tab.BitBtn6->click();
     EXPECT_EQ(f.tab.Edit5->text(), QStringLiteral("2026-02-28")); // cancelled: unchanged
+}
+
+TEST(EntryTab, TheKeyboardAloneDoesTheJob) {
+    EntryFixture f;
+    f.tab.show();
+    QApplication::setActiveWindow(&f.tab);
+
+    // F4 or Alt+Down in the date field opens the date picker.
+    int picked = 0;
+    f.tab.pickDate = [&](QWidget*) {
+        ++picked;
+        return std::optional<QDate>(QDate(2026, 3, 7));
+    };
+    f.tab.Edit5->setFocus();
+    QTest::keyClick(f.tab.Edit5, Qt::Key_F4);
+    QTest::keyClick(f.tab.Edit5, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(picked, 2);
+    EXPECT_EQ(f.tab.Edit5->text(), QStringLiteral("2026-03-07"));
+
+    // After a required-field message the focus is on the field at fault.
+    f.fill();
+    f.tab.Edit4->clear();
+    f.tab.BitBtn4->setFocus();
+    QTest::keyClick(f.tab.BitBtn4, Qt::Key_Return); // Enter presses the focused button
+    EXPECT_EQ(f.prompt->texts(), QStringList{QStringLiteral("税务登记号不能为空！")});
+    EXPECT_EQ(QApplication::focusWidget(), f.tab.Edit4);
+
+    // Enter on "重填" resets the invoice.
+    f.tab.BitBtn1->setFocus();
+    QTest::keyClick(f.tab.BitBtn1, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(f.tab.Edit6->text().isEmpty());
+}
+
+TEST(EntryTab, RefilledListsStartWithoutTextSoNewInvoicesHaveNoBusinessItem) {
+    EntryFixture f;
+    f.db.exec(QStringLiteral("insert into sw_jyxmb(jyxm) values('餐费')"));
+    f.db.exec(QStringLiteral("insert into sw_jyxmb(jyxm) values('酒水')"));
+    f.tab.BitBtn1Click();
+    EXPECT_EQ(f.tab.ComboBox22->count(), 2);
+    EXPECT_TRUE(f.tab.ComboBox22->currentText().isEmpty());
+    EXPECT_EQ(f.tab.ComboBox11->currentText(), f.global.str_skr);
+    f.fill();
+    f.tab.BitBtn4Click();
+    ASSERT_TRUE(f.prompt->texts().isEmpty()) << f.prompt->texts().join(' ').toStdString();
+    const auto rows = f.db.rows(QStringLiteral("select fwxm from sw_djb"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(QStringLiteral("fwxm")).toString(), QString());
 }
