@@ -1,20 +1,39 @@
 #include "platform/ini_file.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace platform {
+namespace {
 
-IniWriteError::IniWriteError(const QString& path)
-    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString()),
+QByteArray unquoted(const QByteArray& value) {
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+QByteArray quotedIfNeeded(const QByteArray& value) {
+    if (value.trimmed() != value || unquoted(value) != value)
+        return '"' + value + '"';
+    return value;
+}
+
+} // namespace
+
+IniReadError::IniReadError(const QString& path)
+    : std::runtime_error(
+          QStringLiteral("无法读取设置文件“%1”，该文件未被改动。").arg(path).toStdString()),
       path_(path) {}
 
 IniFile IniFile::load(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return IniFile{};
-    return parse(file.readAll());
+    if (!file.open(QIODevice::ReadOnly))
+        throw IniReadError(path);
+    QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw IniReadError(path);
+    return parse(text);
 }
 
 IniFile IniFile::parse(const QByteArray& text) {
@@ -69,12 +88,13 @@ std::optional<QByteArray> IniFile::value(const QByteArray& section, const QByteA
     for (qsizetype i = header + 1; i < end; ++i) {
         const Line& line = lines_[static_cast<size_t>(i)];
         if (line.kind == Line::Kind::Key && line.name.compare(key, Qt::CaseInsensitive) == 0)
-            return line.raw.mid(line.raw.indexOf('=') + 1).trimmed();
+            return unquoted(line.raw.mid(line.raw.indexOf('=') + 1).trimmed());
     }
     return std::nullopt;
 }
 
-void IniFile::setValue(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
+void IniFile::setValue(const QByteArray& section, const QByteArray& key, const QByteArray& text) {
+    const QByteArray value = quotedIfNeeded(text);
     Line keyLine{Line::Kind::Key, key + '=' + value, key};
     qsizetype header = findSection(section);
     if (header < 0) {
@@ -85,26 +105,15 @@ void IniFile::setValue(const QByteArray& section, const QByteArray& key, const Q
         lines_.push_back(std::move(keyLine));
         return;
     }
-    qsizetype end = sectionEnd(header);
-    bool replaced = false;
-    for (qsizetype i = header + 1; i < end;) {
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
         Line& line = lines_[static_cast<size_t>(i)];
-        if (line.kind != Line::Kind::Key || line.name.compare(key, Qt::CaseInsensitive) != 0) {
-            ++i;
-        } else if (!replaced) {
+        if (line.kind == Line::Kind::Key && line.name.compare(key, Qt::CaseInsensitive) == 0) {
             // Keep the name as the file spells it.
-            keyLine.raw = line.name + '=' + value;
-            keyLine.name = line.name;
-            line = keyLine;
-            replaced = true;
-            ++i;
-        } else {
-            lines_.erase(lines_.begin() + i);
-            --end;
+            line.raw = line.name + '=' + value;
+            return;
         }
     }
-    if (replaced)
-        return;
     // Append after the last non-blank line of the section, so blank separators stay last.
     qsizetype at = end;
     while (at > header + 1 && lines_[static_cast<size_t>(at - 1)].raw.trimmed().isEmpty())
@@ -122,16 +131,14 @@ QByteArray IniFile::serialize() const {
 }
 
 void IniFile::save(const QString& path) const {
-    const QFileInfo info(path);
-    // A read-only settings file is the user's decision; replacing it by rename would ignore it.
-    if (info.exists() && !info.isWritable())
+    // The database key must not be readable by other users of the machine.
+    const FileAccess access =
+        value("Database", "Password") ? FileAccess::OwnerOnly : FileAccess::Keep;
+    try {
+        writeFileAtomically(path, serialize(), access);
+    } catch (const FileWriteError&) {
         throw IniWriteError(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IniWriteError(path);
-    const QByteArray bytes = serialize();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw IniWriteError(path);
+    }
 }
 
 } // namespace platform
