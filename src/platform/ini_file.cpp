@@ -40,28 +40,44 @@ IniFile IniFile::parse(const QByteArray& text) {
     IniFile ini;
     if (text.contains("\r\n"))
         ini.lineEnd_ = "\r\n";
-    QList<QByteArray> rows = text.split('\n');
-    if (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast(); // the final line end
-    ini.lines_.reserve(static_cast<size_t>(rows.size()));
-    for (QByteArray& row : rows) {
-        if (row.endsWith('\r'))
-            row.chop(1);
+    // Each line keeps its own end, so that a file with mixed line ends, or none after its last
+    // line, is written back exactly as it was read.
+    for (qsizetype pos = 0; pos < text.size();) {
+        const qsizetype newline = text.indexOf('\n', pos);
         Line line;
-        line.raw = row;
-        const QByteArray trimmed = row.trimmed();
+        if (newline < 0) {
+            line.raw = text.mid(pos);
+            pos = text.size();
+        } else {
+            line.raw = text.mid(pos, newline - pos);
+            line.end = "\n";
+            if (line.raw.endsWith('\r')) {
+                line.raw.chop(1);
+                line.end = "\r\n";
+            }
+            pos = newline + 1;
+        }
+        const QByteArray trimmed = line.raw.trimmed();
         const qsizetype close = trimmed.indexOf(']');
-        const qsizetype eq = row.indexOf('=');
+        const qsizetype eq = line.raw.indexOf('=');
         if (trimmed.startsWith('[') && close > 0) {
             line.kind = Line::Kind::Section;
             line.name = trimmed.mid(1, close - 1).trimmed();
         } else if (eq > 0 && !trimmed.startsWith(';')) {
             line.kind = Line::Kind::Key;
-            line.name = row.left(eq).trimmed();
+            line.name = line.raw.left(eq).trimmed();
         }
         ini.lines_.push_back(std::move(line));
     }
     return ini;
+}
+
+void IniFile::insertLine(qsizetype at, Line line) {
+    // Only the last line can lack its end; a line after it needs one between them.
+    if (at == static_cast<qsizetype>(lines_.size()) && at > 0)
+        lines_.back().end = lineEnd_;
+    line.end = lineEnd_;
+    lines_.insert(lines_.begin() + at, std::move(line));
 }
 
 qsizetype IniFile::findSection(const QByteArray& section) const {
@@ -95,14 +111,14 @@ std::optional<QByteArray> IniFile::value(const QByteArray& section, const QByteA
 
 void IniFile::setValue(const QByteArray& section, const QByteArray& key, const QByteArray& text) {
     const QByteArray value = quotedIfNeeded(text);
-    Line keyLine{Line::Kind::Key, key + '=' + value, key};
     qsizetype header = findSection(section);
     if (header < 0) {
+        auto end = static_cast<qsizetype>(lines_.size());
         // A blank line keeps a new section apart from the one before it.
         if (!lines_.empty() && !lines_.back().raw.trimmed().isEmpty())
-            lines_.push_back(Line{});
-        lines_.push_back(Line{Line::Kind::Section, '[' + section + ']', section});
-        lines_.push_back(std::move(keyLine));
+            insertLine(end++, Line{});
+        insertLine(end++, Line{Line::Kind::Section, '[' + section + ']', section, {}});
+        insertLine(end, Line{Line::Kind::Key, key + '=' + value, key, {}});
         return;
     }
     const qsizetype end = sectionEnd(header);
@@ -118,14 +134,14 @@ void IniFile::setValue(const QByteArray& section, const QByteArray& key, const Q
     qsizetype at = end;
     while (at > header + 1 && lines_[static_cast<size_t>(at - 1)].raw.trimmed().isEmpty())
         --at;
-    lines_.insert(lines_.begin() + at, std::move(keyLine));
+    insertLine(at, Line{Line::Kind::Key, key + '=' + value, key, {}});
 }
 
 QByteArray IniFile::serialize() const {
     QByteArray out;
     for (const Line& line : lines_) {
         out += line.raw;
-        out += lineEnd_;
+        out += line.end;
     }
     return out;
 }

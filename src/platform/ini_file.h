@@ -64,14 +64,18 @@ private:
         enum class Kind { Other, Section, Key } kind = Kind::Other;
         QByteArray raw;  // as read, without the line end
         QByteArray name; // section or key name, trimmed
+        QByteArray end;  // "\n", "\r\n", or nothing after the file's last line
     };
+
+    // Inserts `line` before index `at`, ending it as the file ends its lines.
+    void insertLine(qsizetype at, Line line);
 
     qsizetype findSection(const QByteArray& section) const;
     // One past the last line of the section starting at `header`.
     qsizetype sectionEnd(qsizetype header) const;
 
     std::vector<Line> lines_;
-    QByteArray lineEnd_ = "\n";
+    QByteArray lineEnd_ = "\n"; // for the lines we add: "\r\n" when the file uses it anywhere
 };
 
 } // namespace platform

@@ -91,9 +91,9 @@ std::optional<long double> parseNumber(const QString& text) {
 }
 
 std::optional<int> decimalPlaces(const QString& text, int cap) {
-    const auto match = numberPattern().match(halfWidthFigures(text));
-    if (!match.hasMatch())
+    if (!parseNumber(text))
         return std::nullopt;
+    const auto match = numberPattern().match(halfWidthFigures(text));
     const long long fraction = match.capturedLength(1) + match.capturedLength(2);
     // Exponents past the cap either way settle the answer; their exact size does not matter.
     long long exponent = 0;

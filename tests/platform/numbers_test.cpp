@@ -45,7 +45,8 @@ TEST(Numbers, DecimalPlacesCountWhatTheTextCarries) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::decimalPlaces(QString::fromUtf8(c.text), 15), c.places) << c.text;
-    EXPECT_FALSE(platform::decimalPlaces(QStringLiteral("x"), 15).has_value());
+    for (const char* refused : {"x", "1e99999", "-"})
+        EXPECT_FALSE(platform::decimalPlaces(QString::fromLatin1(refused), 15).has_value()) << refused;
 }
 
 // Every value has a text: the shortest number text never fails, whatever reaches it.

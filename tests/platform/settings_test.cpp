@@ -204,6 +204,28 @@ TEST(Settings, AFileThatCannotBeReadIsReportedAndNeverRewritten) {
     }
 }
 
+// Whatever the file's line ends, untouched lines come back byte for byte.
+TEST(IniFile, LineEndsAreKeptAsTheFileHasThem) {
+    struct Case {
+        QByteArray before;
+        QByteArray after; // once str_skdw is set to "v"
+    };
+    const Case cases[] = {
+        {"", "[Judge]\nstr_skdw=v\n"},
+        {"[Judge]\nstr_skdw=a\r\nstr_skdw=b\n=x\n\x81", "[Judge]\nstr_skdw=v\r\nstr_skdw=b\n=x\n\x81"},
+        {"[Judge]\r\nstr_zg=\r\n[T]\nb=2", "[Judge]\r\nstr_zg=\r\nstr_skdw=v\r\n[T]\nb=2"},
+        {"[Judge]\nstr_zg=", "[Judge]\nstr_zg=\nstr_skdw=v\n"},
+        {"a=1\r", "a=1\r\n\n[Judge]\nstr_skdw=v\n"},
+        {"x=\r\r\n", "x=\r\r\n\r\n[Judge]\r\nstr_skdw=v\r\n"},
+    };
+    for (const Case& c : cases) {
+        platform::IniFile ini = platform::IniFile::parse(c.before);
+        EXPECT_EQ(ini.serialize(), c.before);
+        ini.setValue("Judge", "str_skdw", "v");
+        EXPECT_EQ(ini.serialize(), c.after) << c.before.constData();
+    }
+}
+
 TEST(Settings, DatabasePasswordIsReadLikeOtherValuesOrTheDelivered) {
     struct Case {
         const char* file;
