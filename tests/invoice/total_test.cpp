@@ -7,8 +7,7 @@ using invoice::totalOfLines;
 namespace {
 
 std::array<QString, 4> lines(const char* a, const char* b, const char* c, const char* d) {
-    return {QString::fromUtf8(a), QString::fromUtf8(b), QString::fromUtf8(c),
-            QString::fromUtf8(d)};
+    return {QString::fromUtf8(a), QString::fromUtf8(b), QString::fromUtf8(c), QString::fromUtf8(d)};
 }
 
 } // namespace
@@ -29,15 +28,16 @@ TEST(Total, SumsTheLinesAsTypedWithoutNoise) {
         {{"１２．５", "－２", "0", "0"}, "10.5"},
         {{"1e2", "0.25", "0", "0"}, "100.25"},
         {{"1.005e1", "0", "0", "0"}, "10.05"},
-        {{"0.000001", "0", "0", "0"}, "0.000001"},      // small, yet no exponent
-        {{"1e-20", "0", "0", "0"}, "0"},                // past the fifteenth decimal
+        {{"0.000001", "0", "0", "0"}, "0.000001"}, // small, yet no exponent
+        {{"1e-20", "0", "0", "0"}, "0"},           // past the fifteenth decimal
         {{"123456789.123456789", "0", "0", "0"}, "123456789.123457"},
         {{"99999999999999.99", "0.01", "0", "0"}, "100000000000000"},
         {{"999999999999999", "0", "0", "0"}, "999999999999999"},
         {{"1e4932", "-1e4932", "0.5", "0"}, "0.5"},
     };
     for (const Case& c : cases) {
-        const auto result = totalOfLines(lines(c.amounts[0], c.amounts[1], c.amounts[2], c.amounts[3]));
+        const auto result =
+            totalOfLines(lines(c.amounts[0], c.amounts[1], c.amounts[2], c.amounts[3]));
         EXPECT_EQ(result.text, QString::fromUtf8(c.total)) << c.total;
         EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
     }
@@ -63,7 +63,8 @@ TEST(Total, RefusesTextsAndSumsThatAreNoPlainAmount) {
         {{"-1e4932", "-1e4932", "0", "0"}, "“-INF”不是有效的数字"},
     };
     for (const Case& c : cases) {
-        const auto result = totalOfLines(lines(c.amounts[0], c.amounts[1], c.amounts[2], c.amounts[3]));
+        const auto result =
+            totalOfLines(lines(c.amounts[0], c.amounts[1], c.amounts[2], c.amounts[3]));
         EXPECT_FALSE(result.text.has_value()) << c.error;
         EXPECT_EQ(result.error, QString::fromUtf8(c.error));
     }
@@ -85,15 +86,15 @@ TEST(Total, AmountsInFenAddUpExactly) {
     unsigned long long state = 12345;
     const auto next = [&state](long long range) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<long long>((state >> 20) % static_cast<unsigned long long>(range)) - range / 2;
+        return static_cast<long long>((state >> 20) % static_cast<unsigned long long>(range)) -
+               range / 2;
     };
     for (int i = 0; i < 5000; ++i) {
         const long long range = i % 2 == 0 ? 100000 : 200000000000000LL; // up to 1E12 yuan
         long long fen[4];
         for (long long& f : fen)
             f = next(range);
-        const auto result =
-            totalOfLines({text(fen[0]), text(fen[1]), text(fen[2]), text(fen[3])});
+        const auto result = totalOfLines({text(fen[0]), text(fen[1]), text(fen[2]), text(fen[3])});
         ASSERT_EQ(result.text, text(fen[0] + fen[1] + fen[2] + fen[3]))
             << text(fen[0]).toStdString() << " " << text(fen[1]).toStdString() << " "
             << text(fen[2]).toStdString() << " " << text(fen[3]).toStdString();

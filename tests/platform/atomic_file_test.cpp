@@ -80,7 +80,8 @@ TEST_F(SmallDisk, FullDiskKeepsTheOldFileAndRaisesTheWriteError) {
             platform::writeFileAtomically(file("data"), QByteArray(size, 'n'));
             ADD_FAILURE() << size << " bytes: no error";
         } catch (const platform::FileWriteError& e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + file("data"));
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("Unable to write to ") + file("data"));
         }
         EXPECT_EQ(readFile(file("data")), old) << size;
         expectOnly({QStringLiteral("data"), QStringLiteral("filler")});

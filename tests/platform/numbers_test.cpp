@@ -14,9 +14,9 @@ TEST(Numbers, ParseNumberReadsPlainAndFullWidthFigures) {
         long double value;
     };
     const Case cases[] = {
-        {"12.5", 12.5L},      {" -3 ", -3},        {"+4", 4},           {".5", 0.5L},
-        {"5.", 5},            {"1e3", 1000},       {"1E-2", 0.01L},     {"007", 7},
-        {"１２．５", 12.5L},  {"－３", -3},        {"＋４", 4},         {"\u30008\u3000", 8},
+        {"12.5", 12.5L},     {" -3 ", -3},  {"+4", 4},       {".5", 0.5L},
+        {"5.", 5},           {"1e3", 1000}, {"1E-2", 0.01L}, {"007", 7},
+        {"１２．５", 12.5L}, {"－３", -3},  {"＋４", 4},     {"\u30008\u3000", 8},
         {"1e4932", 1e4932L}, // finite in long double
     };
     for (const Case& c : cases) {
@@ -27,9 +27,9 @@ TEST(Numbers, ParseNumberReadsPlainAndFullWidthFigures) {
 }
 
 TEST(Numbers, ParseNumberRefusesWhatIsNoPlainNumber) {
-    for (const char* bad : {"", " ", "-", ".", "+", "-.", "1,000", "1 000", "inf", "-inf", "nan",
-                            "NAN", "infinity", "0x10", "1e", "1e+", "12元", "1。5", "--1", "1e99999",
-                            "85O", "１,２", "1.2.3"})
+    for (const char* bad : {"",     " ",    "-",   ".",       "+",        "-.",    "1,000", "1 000",
+                            "inf",  "-inf", "nan", "NAN",     "infinity", "0x10",  "1e",    "1e+",
+                            "12元", "1。5", "--1", "1e99999", "85O",      "１,２", "1.2.3"})
         EXPECT_FALSE(parseNumber(QString::fromUtf8(bad)).has_value()) << bad;
 }
 
@@ -39,14 +39,23 @@ TEST(Numbers, DecimalPlacesCountWhatTheTextCarries) {
         int places;
     };
     const Case cases[] = {
-        {"12", 0},   {"12.5", 1},   {"1.250", 3},    {"1.25e1", 1},   {"125e-2", 2},
-        {"1e5", 0},  {".05", 2},    {"5.", 0},       {"１．２５", 2}, {"1e-99999999999999999999", 15},
+        {"12", 0},
+        {"12.5", 1},
+        {"1.250", 3},
+        {"1.25e1", 1},
+        {"125e-2", 2},
+        {"1e5", 0},
+        {".05", 2},
+        {"5.", 0},
+        {"１．２５", 2},
+        {"1e-99999999999999999999", 15},
         {"0.1234567890123456789", 15},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::decimalPlaces(QString::fromUtf8(c.text), 15), c.places) << c.text;
     for (const char* refused : {"x", "1e99999", "-"})
-        EXPECT_FALSE(platform::decimalPlaces(QString::fromLatin1(refused), 15).has_value()) << refused;
+        EXPECT_FALSE(platform::decimalPlaces(QString::fromLatin1(refused), 15).has_value())
+            << refused;
 }
 
 // Every value has a text: the shortest number text never fails, whatever reaches it.
@@ -87,10 +96,13 @@ TEST(Numbers, PlainNumberTextNeverUsesAnExponent) {
     for (const long double refused : {999999999999999.9L, 1e15L, -1e300L, LDBL_MAX,
                                       std::numeric_limits<long double>::infinity(),
                                       std::numeric_limits<long double>::quiet_NaN()})
-        EXPECT_FALSE(platform::plainNumberText(refused).has_value()) << numberText(refused).toStdString();
+        EXPECT_FALSE(platform::plainNumberText(refused).has_value())
+            << numberText(refused).toStdString();
 }
 
 TEST(Numbers, ConversionMessagesSpeakChinese) {
-    EXPECT_EQ(platform::notANumberMessage(QStringLiteral("85O")), QStringLiteral("“85O”不是有效的数字"));
-    EXPECT_EQ(platform::notAnIntegerMessage(QStringLiteral("1.5")), QStringLiteral("“1.5”不是有效的整数"));
+    EXPECT_EQ(platform::notANumberMessage(QStringLiteral("85O")),
+              QStringLiteral("“85O”不是有效的数字"));
+    EXPECT_EQ(platform::notAnIntegerMessage(QStringLiteral("1.5")),
+              QStringLiteral("“1.5”不是有效的整数"));
 }

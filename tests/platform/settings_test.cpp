@@ -150,7 +150,7 @@ TEST(Settings, BrokenFileIsReadWithDefaultsAndRewrittenInPlace) {
 TEST(Settings, ValuesAreReadAsGb18030ElseUtf8WithoutSurroundingQuotes) {
     TempProgram program;
     writeFile(program.file("piaoju.ini"), "[Judge]\n"
-                                          "str_skr=\xD5\xC5\xC8\xFD\n"          // GBK
+                                          "str_skr=\xD5\xC5\xC8\xFD\n"           // GBK
                                           "str_skdw=\xE2\x82\xAC \xE5\xBC\xA0\n" // UTF-8 only
                                           "str_swdjh=\"ABC \xB9\xAB\xCB\xBE\"\n"
                                           "str_bt=\"\n"
@@ -212,7 +212,8 @@ TEST(IniFile, LineEndsAreKeptAsTheFileHasThem) {
     };
     const Case cases[] = {
         {"", "[Judge]\nstr_skdw=v\n"},
-        {"[Judge]\nstr_skdw=a\r\nstr_skdw=b\n=x\n\x81", "[Judge]\nstr_skdw=v\r\nstr_skdw=b\n=x\n\x81"},
+        {"[Judge]\nstr_skdw=a\r\nstr_skdw=b\n=x\n\x81",
+         "[Judge]\nstr_skdw=v\r\nstr_skdw=b\n=x\n\x81"},
         {"[Judge]\r\nstr_zg=\r\n[T]\nb=2", "[Judge]\r\nstr_zg=\r\nstr_skdw=v\r\n[T]\nb=2"},
         {"[Judge]\nstr_zg=", "[Judge]\nstr_zg=\nstr_skdw=v\n"},
         {"a=1\r", "a=1\r\n\n[Judge]\nstr_skdw=v\n"},
@@ -236,8 +237,8 @@ TEST(Settings, DatabasePasswordIsReadLikeOtherValuesOrTheDelivered) {
         {"[Judge]\nstr_zg=\n", "q7w2e9r4t6y8"},
         {"[database]\npassword=other key\n", "other key"},
         {"[Database]\nPassword=\"  spaced  \"\n", "  spaced  "},
-        {"[Database]\nPassword=\xC3\xDC\xC2\xEB\n", "密码"},     // GBK
-        {"[Database]\nPassword=\xE2\x82\xAC\n", "€"}, // UTF-8 only
+        {"[Database]\nPassword=\xC3\xDC\xC2\xEB\n", "密码"}, // GBK
+        {"[Database]\nPassword=\xE2\x82\xAC\n", "€"},        // UTF-8 only
     };
     for (const Case& c : cases) {
         TempProgram program;
@@ -256,7 +257,9 @@ TEST(Settings, EmptyOrUnreadableDatabasePasswordIsRefused) {
     const Case cases[] = {
         {"[Database]\nPassword=\n", "为空"},
         {"[Database]\nPassword=\"\"\n", "为空"},
-        {"[Database]\nPassword=se\xFF\xFE" "cret\n", "既不是 GB18030 也不是 UTF-8"},
+        {"[Database]\nPassword=se\xFF\xFE"
+         "cret\n",
+         "既不是 GB18030 也不是 UTF-8"},
     };
     for (const Case& c : cases) {
         TempProgram program;
