@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
     TGlobal global;
     QApplication::setApplicationName(platform::applicationTitle());
     applyStyle(app);
+    // A settings file that cannot be read is said at once; the program goes on with the
+    // defaults and never writes over that file.
+    if (const auto& problem = global.loadProblem())
+        platform::reportError(nullptr, *problem);
 
     int status = 0;
     {

@@ -1,5 +1,7 @@
 #include "invoice/amount_capitals.h"
 
+#include "platform/numbers.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -43,8 +45,9 @@ bool allDigits(QStringView text) {
     return true;
 }
 
-std::optional<Digits> parse(QStringView text) {
-    text = text.trimmed();
+std::optional<Digits> parse(QStringView typed) {
+    const QString ascii = platform::halfWidthFigures(typed);
+    QStringView text = QStringView(ascii).trimmed();
     Digits digits;
     if (text.startsWith(u'-') || text.startsWith(u'+')) {
         digits.negative = text.front() == u'-';
@@ -57,6 +60,9 @@ std::optional<Digits> parse(QStringView text) {
     const QStringView integer = digits.point ? text.left(point) : text;
     const QStringView fraction = digits.point ? text.mid(point + 1) : QStringView{};
     if (!allDigits(integer) || !allDigits(fraction))
+        return std::nullopt;
+    // A point alone carries no digit; only the empty text is the empty amount.
+    if (digits.point && integer.isEmpty() && fraction.isEmpty())
         return std::nullopt;
     digits.integer = integer.toString();
     digits.fraction = fraction.toString();
@@ -108,7 +114,7 @@ QChar digitName(QChar digit) {
 QString AmountToCapitals(QStringView amount) {
     std::optional<Digits> digits = parse(amount);
     if (!digits)
-        return {};
+        return QString::fromUtf16(kNoAmount);
     dropLeadingZeros(digits->integer);
     roundToFen(*digits);
 

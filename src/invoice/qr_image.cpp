@@ -1,10 +1,10 @@
 #include "invoice/qr_image.h"
 
+#include "platform/atomic_file.h"
 #include "qrcode/tqrcode.h"
 
+#include <QBuffer>
 #include <QPainter>
-#include <QSaveFile>
-#include <stdexcept>
 
 namespace invoice {
 
@@ -33,10 +33,12 @@ QrImage buildQrImage(const QByteArray& payload, const QrImageOptions& options, Q
 }
 
 void saveBitmap(const QImage& image, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Cannot create file \"%1\"").arg(path).toStdString());
+    // Encoded in memory first, so that the file is only ever replaced by a whole bitmap.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
+        throw platform::FileWriteError(path);
+    platform::writeFileAtomically(path, bytes);
 }
 
 } // namespace invoice

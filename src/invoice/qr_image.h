@@ -28,7 +28,9 @@ inline constexpr QSize kQrImageSize{453, 377};
 QrImage buildQrImage(const QByteArray& payload, const QrImageOptions& options,
                      QSize size = kQrImageSize);
 
-// Saves the picture as a Windows bitmap, replacing the file. Throws std::runtime_error.
+// Saves the picture as a Windows bitmap, replacing the file atomically: on failure (a full
+// disk included) the old file stays whole and platform::FileWriteError ("Unable to write to
+// <path>") is thrown.
 void saveBitmap(const QImage& image, const QString& path);
 
 } // namespace invoice

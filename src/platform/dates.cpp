@@ -1,5 +1,7 @@
 #include "platform/dates.h"
 
+#include "platform/numbers.h"
+
 #include <QRegularExpression>
 #include <stdexcept>
 
@@ -16,7 +18,7 @@ QString todayText() {
 std::optional<QDate> parseDate(const QString& text) {
     static const QRegularExpression pattern(
         QStringLiteral(R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})\s*$)"));
-    const auto match = pattern.match(text);
+    const auto match = pattern.match(halfWidthFigures(text));
     if (!match.hasMatch())
         return std::nullopt;
     const QDate date(match.captured(1).toInt(), match.captured(2).toInt(),
@@ -26,11 +28,14 @@ std::optional<QDate> parseDate(const QString& text) {
     return date;
 }
 
+QString notADateMessage(const QString& text) {
+    return QStringLiteral("“%1”不是有效的日期").arg(text);
+}
+
 QDate readDate(const QString& text) {
     const auto date = parseDate(text);
     if (!date)
-        throw std::runtime_error(
-            QStringLiteral("'%1' is not a valid date").arg(text).toStdString());
+        throw std::runtime_error(notADateMessage(text).toStdString());
     return *date;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <array>
 
 namespace {
@@ -45,13 +46,24 @@ constexpr auto kWriteSection = "Judge";
 
 constexpr auto kDefaultDatabasePassword = "q7w2e9r4t6y8";
 
+// GB18030 first, as the program writes it; then UTF-8, as a UTF-8 editor leaves it.
+std::optional<QString> decodeValue(const QByteArray& raw) {
+    if (auto text = platform::fromGb18030(raw))
+        return text;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(raw);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
 QString readText(const platform::IniFile& ini, const char* section, const char* key,
                  const QString& fallback) {
     const auto raw = ini.value(section, key);
     if (!raw)
         return fallback;
-    // Bytes that are not GB18030 cannot be read as text: the default stands.
-    return platform::fromGb18030(*raw).value_or(fallback);
+    // Bytes that are no text in either encoding: the default stands.
+    return decodeValue(*raw).value_or(fallback);
 }
 
 } // namespace
@@ -59,7 +71,13 @@ QString readText(const platform::IniFile& ini, const char* section, const char* 
 TGlobal::TGlobal() : TGlobal(platform::executablePath()) {}
 
 TGlobal::TGlobal(const QString& executablePath) : path_(settingsPathFor(executablePath)) {
-    load();
+    for (const Key& key : kKeys)
+        this->*key.value = QString::fromUtf8(key.fallback);
+    try {
+        load();
+    } catch (const platform::IniReadError& e) {
+        loadProblem_ = QString::fromUtf8(e.what());
+    }
 }
 
 QString TGlobal::settingsPathFor(const QString& executablePath) {
@@ -70,6 +88,7 @@ QString TGlobal::settingsPathFor(const QString& executablePath) {
 
 void TGlobal::load() {
     const platform::IniFile ini = platform::IniFile::load(path_);
+    loadProblem_.reset();
     for (const Key& key : kKeys)
         this->*key.value = readText(ini, kReadSection, key.name, QString::fromUtf8(key.fallback));
 }
@@ -83,5 +102,23 @@ void TGlobal::save() const {
 
 QString TGlobal::databasePassword() const {
     const platform::IniFile ini = platform::IniFile::load(path_);
-    return readText(ini, "Database", "Password", QString::fromLatin1(kDefaultDatabasePassword));
+    const auto raw = ini.value("Database", "Password");
+    if (!raw)
+        return QString::fromLatin1(kDefaultDatabasePassword);
+    // Falling back to the delivered key here would open, or create, a database under a key
+    // everybody knows while the user believes it is theirs.
+    const auto key = decodeValue(*raw);
+    if (!key)
+        throw platform::DatabaseKeyError(
+            QStringLiteral("设置文件“%1”中[Database]节的 Password 无法读取：它既不是 GB18030 "
+                           "也不是 UTF-8 文本。请用文本编辑器改正后再试。")
+                .arg(path_)
+                .toStdString());
+    if (key->isEmpty())
+        throw platform::DatabaseKeyError(
+            QStringLiteral("设置文件“%1”中[Database]节的 Password 为空，数据库不能没有密码。"
+                           "请填写密码，或删除这一行以使用随程序提供的密码。")
+                .arg(path_)
+                .toStdString());
+    return *key;
 }

@@ -1,12 +1,29 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <stdexcept>
+
+namespace platform {
+
+// Raised when the database key in the settings file is empty or cannot be read as text; the
+// message is Chinese and never holds the key.
+class DatabaseKeyError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace platform
 
 // The program's persistent preferences: read from the settings file beside the executable
 // when the object is created, changed in memory by the handlers, written back by save().
+//
+// Values are GB18030 text; a value that is not GB18030 but is valid UTF-8 (the file was edited
+// with a UTF-8 editor) is read as UTF-8, and only a value that is neither gives the default.
 class TGlobal {
 public:
-    // The settings file of the running executable.
+    // The settings file of the running executable. Never throws: a file that cannot be read
+    // leaves every default in place and is remembered in loadProblem().
     TGlobal();
     // The settings file of an executable at `executablePath`: its name without the
     // extension, plus ".ini", in the same folder.
@@ -16,12 +33,23 @@ public:
 
     const QString& path() const { return path_; }
 
+    // Reads the eighteen values; missing ones take their defaults. Throws
+    // platform::IniReadError when the file exists but cannot be read, leaving the values as
+    // they were.
     void load();
-    // Writes the eighteen values into the section "Judge", keeping everything else of the
-    // file. Throws platform::IniWriteError ("Unable to write to <path>").
+    // The message of the last load that could not read the file, for the application to show.
+    const std::optional<QString>& loadProblem() const { return loadProblem_; }
+
+    // Reads the file again, then writes the eighteen values into the section "Judge", keeping
+    // everything else of the file. Throws platform::IniReadError without writing anything when
+    // the file cannot be read, platform::IniWriteError ("Unable to write to <path>") when it
+    // cannot be written; the old file then stays whole.
     void save() const;
 
-    // The database key: [Database] Password. Read only; never written by the program.
+    // The database key: [Database] Password, read as the other values are, or the delivered
+    // key when there is none. Read only; never written by the program. Throws
+    // platform::DatabaseKeyError for an empty value or one that is neither GB18030 nor UTF-8,
+    // platform::IniReadError when the file cannot be read.
     QString databasePassword() const;
 
     QString str_zg;
@@ -45,4 +73,5 @@ public:
 
 private:
     QString path_;
+    std::optional<QString> loadProblem_;
 };

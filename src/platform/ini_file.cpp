@@ -1,48 +1,83 @@
 #include "platform/ini_file.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace platform {
+namespace {
 
-IniWriteError::IniWriteError(const QString& path)
-    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString()),
+QByteArray unquoted(const QByteArray& value) {
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+QByteArray quotedIfNeeded(const QByteArray& value) {
+    if (value.trimmed() != value || unquoted(value) != value)
+        return '"' + value + '"';
+    return value;
+}
+
+} // namespace
+
+IniReadError::IniReadError(const QString& path)
+    : std::runtime_error(
+          QStringLiteral("无法读取设置文件“%1”，该文件未被改动。").arg(path).toStdString()),
       path_(path) {}
 
 IniFile IniFile::load(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return IniFile{};
-    return parse(file.readAll());
+    if (!file.open(QIODevice::ReadOnly))
+        throw IniReadError(path);
+    QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw IniReadError(path);
+    return parse(text);
 }
 
 IniFile IniFile::parse(const QByteArray& text) {
     IniFile ini;
     if (text.contains("\r\n"))
         ini.lineEnd_ = "\r\n";
-    QList<QByteArray> rows = text.split('\n');
-    if (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast(); // the final line end
-    ini.lines_.reserve(static_cast<size_t>(rows.size()));
-    for (QByteArray& row : rows) {
-        if (row.endsWith('\r'))
-            row.chop(1);
+    // Each line keeps its own end, so that a file with mixed line ends, or none after its last
+    // line, is written back exactly as it was read.
+    for (qsizetype pos = 0; pos < text.size();) {
+        const qsizetype newline = text.indexOf('\n', pos);
         Line line;
-        line.raw = row;
-        const QByteArray trimmed = row.trimmed();
+        if (newline < 0) {
+            line.raw = text.mid(pos);
+            pos = text.size();
+        } else {
+            line.raw = text.mid(pos, newline - pos);
+            line.end = "\n";
+            if (line.raw.endsWith('\r')) {
+                line.raw.chop(1);
+                line.end = "\r\n";
+            }
+            pos = newline + 1;
+        }
+        const QByteArray trimmed = line.raw.trimmed();
         const qsizetype close = trimmed.indexOf(']');
-        const qsizetype eq = row.indexOf('=');
+        const qsizetype eq = line.raw.indexOf('=');
         if (trimmed.startsWith('[') && close > 0) {
             line.kind = Line::Kind::Section;
             line.name = trimmed.mid(1, close - 1).trimmed();
         } else if (eq > 0 && !trimmed.startsWith(';')) {
             line.kind = Line::Kind::Key;
-            line.name = row.left(eq).trimmed();
+            line.name = line.raw.left(eq).trimmed();
         }
         ini.lines_.push_back(std::move(line));
     }
     return ini;
+}
+
+void IniFile::insertLine(qsizetype at, Line line) {
+    // Only the last line can lack its end; a line after it needs one between them.
+    if (at == static_cast<qsizetype>(lines_.size()) && at > 0)
+        lines_.back().end = lineEnd_;
+    line.end = lineEnd_;
+    lines_.insert(lines_.begin() + at, std::move(line));
 }
 
 qsizetype IniFile::findSection(const QByteArray& section) const {
@@ -69,69 +104,57 @@ std::optional<QByteArray> IniFile::value(const QByteArray& section, const QByteA
     for (qsizetype i = header + 1; i < end; ++i) {
         const Line& line = lines_[static_cast<size_t>(i)];
         if (line.kind == Line::Kind::Key && line.name.compare(key, Qt::CaseInsensitive) == 0)
-            return line.raw.mid(line.raw.indexOf('=') + 1).trimmed();
+            return unquoted(line.raw.mid(line.raw.indexOf('=') + 1).trimmed());
     }
     return std::nullopt;
 }
 
-void IniFile::setValue(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
-    Line keyLine{Line::Kind::Key, key + '=' + value, key};
+void IniFile::setValue(const QByteArray& section, const QByteArray& key, const QByteArray& text) {
+    const QByteArray value = quotedIfNeeded(text);
     qsizetype header = findSection(section);
     if (header < 0) {
+        auto end = static_cast<qsizetype>(lines_.size());
         // A blank line keeps a new section apart from the one before it.
         if (!lines_.empty() && !lines_.back().raw.trimmed().isEmpty())
-            lines_.push_back(Line{});
-        lines_.push_back(Line{Line::Kind::Section, '[' + section + ']', section});
-        lines_.push_back(std::move(keyLine));
+            insertLine(end++, Line{});
+        insertLine(end++, Line{Line::Kind::Section, '[' + section + ']', section, {}});
+        insertLine(end, Line{Line::Kind::Key, key + '=' + value, key, {}});
         return;
     }
-    qsizetype end = sectionEnd(header);
-    bool replaced = false;
-    for (qsizetype i = header + 1; i < end;) {
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
         Line& line = lines_[static_cast<size_t>(i)];
-        if (line.kind != Line::Kind::Key || line.name.compare(key, Qt::CaseInsensitive) != 0) {
-            ++i;
-        } else if (!replaced) {
+        if (line.kind == Line::Kind::Key && line.name.compare(key, Qt::CaseInsensitive) == 0) {
             // Keep the name as the file spells it.
-            keyLine.raw = line.name + '=' + value;
-            keyLine.name = line.name;
-            line = keyLine;
-            replaced = true;
-            ++i;
-        } else {
-            lines_.erase(lines_.begin() + i);
-            --end;
+            line.raw = line.name + '=' + value;
+            return;
         }
     }
-    if (replaced)
-        return;
     // Append after the last non-blank line of the section, so blank separators stay last.
     qsizetype at = end;
     while (at > header + 1 && lines_[static_cast<size_t>(at - 1)].raw.trimmed().isEmpty())
         --at;
-    lines_.insert(lines_.begin() + at, std::move(keyLine));
+    insertLine(at, Line{Line::Kind::Key, key + '=' + value, key, {}});
 }
 
 QByteArray IniFile::serialize() const {
     QByteArray out;
     for (const Line& line : lines_) {
         out += line.raw;
-        out += lineEnd_;
+        out += line.end;
     }
     return out;
 }
 
 void IniFile::save(const QString& path) const {
-    const QFileInfo info(path);
-    // A read-only settings file is the user's decision; replacing it by rename would ignore it.
-    if (info.exists() && !info.isWritable())
+    // The database key must not be readable by other users of the machine.
+    const FileAccess access =
+        value("Database", "Password") ? FileAccess::OwnerOnly : FileAccess::Keep;
+    try {
+        writeFileAtomically(path, serialize(), access);
+    } catch (const FileWriteError&) {
         throw IniWriteError(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IniWriteError(path);
-    const QByteArray bytes = serialize();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw IniWriteError(path);
+    }
 }
 
 } // namespace platform

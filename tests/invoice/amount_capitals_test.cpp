@@ -68,13 +68,18 @@ TEST(AmountToCapitals, TextsOutsideThePlainForm) {
         {"10000000000", "壹佰亿圆整"},
         {"1000000000000", "壹万亿圆整"},
         {"12000500000000.1", "壹拾贰万零伍亿圆壹角"},
-        {"abc", ""},
-        {"1,234.50", ""},
-        {"1.2.3", ""},
-        {"-", ""},
-        {"12元", ""},
-        {"１２", ""},
+        {"１２．５", "壹拾贰圆伍角"},
+        {"－３", "负叁圆整"},
     });
+}
+
+// No amount is spelt as one: these say so, and never leave the capitals empty.
+TEST(AmountToCapitals, TextsThatAreNoAmountSaySo) {
+    for (const char* text : {"abc", "1,234.50", "1.2.3", "-", "+", ".", "-.", "12元", "1E15",
+                             "1e-7", "INF", "NAN", "1。5", "12\u0001"}) {
+        EXPECT_EQ(AmountToCapitals(QString::fromUtf8(text)), QString::fromUtf16(invoice::kNoAmount))
+            << '"' << text << '"';
+    }
 }
 
 TEST(AmountToCapitals, VeryLongTextsGiveATextWithoutFailing) {
@@ -82,5 +87,5 @@ TEST(AmountToCapitals, VeryLongTextsGiveATextWithoutFailing) {
     const QString capitals = AmountToCapitals(digits + u'.' + digits);
     EXPECT_TRUE(capitals.startsWith(QStringLiteral("壹"))); // rounded up past all the nines
     EXPECT_TRUE(capitals.endsWith(QStringLiteral("圆整")));
-    EXPECT_EQ(AmountToCapitals(QString(100000, u'x')), QString());
+    EXPECT_EQ(AmountToCapitals(QString(100000, u'x')), QString::fromUtf16(invoice::kNoAmount));
 }

@@ -75,6 +75,6 @@ TEST(QrImage, DateThatIsNotADateBuildsNothing) {
     f.fill();
     f.tab.Edit5->setText(QStringLiteral("2026/12/01"));
     EXPECT_FALSE(f.tab.tobmpClick());
-    EXPECT_EQ(f.prompt->texts(), QStringList{QStringLiteral("'2026/12/01' is not a valid date")});
+    EXPECT_EQ(f.prompt->texts(), QStringList{QStringLiteral("“2026/12/01”不是有效的日期")});
     EXPECT_FALSE(QFile::exists(f.db.program.file("555.bmp")));
 }

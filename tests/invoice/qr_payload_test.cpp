@@ -42,6 +42,6 @@ TEST(QrPayload, DateThatIsNotADateIsAConversionError) {
         invoice::composePayload(f, QTime(1, 2, 3));
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "'2024/03/05' is not a valid date");
+        EXPECT_STREQ(e.what(), "“2024/03/05”不是有效的日期");
     }
 }

@@ -181,9 +181,9 @@ TEST(SaveInvoice, FiguresAndDatesThatCannotBeReadStopBeforeTheDatabase) {
         const char* message;
     };
     const Case cases[] = {
-        {"Edit45", "12元", "'12元' is not a valid floating point value"},
-        {"Edit24", "三", "'三' is not a valid floating point value"},
-        {"Edit5", "2026-02-30", "'2026-02-30' is not a valid date"},
+        {"Edit45", "12元", "“12元”不是有效的数字"},
+        {"Edit24", "三", "“三”不是有效的数字"},
+        {"Edit5", "2026-02-30", "“2026-02-30”不是有效的日期"},
     };
     for (const Case& c : cases) {
         EntryFixture f;

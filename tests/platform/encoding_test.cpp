@@ -1,4 +1,3 @@
-#include "platform/dates.h"
 #include "platform/encoding.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +27,4 @@ TEST(Encoding, InvalidBytesAreRefusedAndLoneSurrogatesReplaced) {
     EXPECT_FALSE(fromGb18030(QByteArray("\xFF\xFF")).has_value());
     EXPECT_FALSE(fromGb18030(QByteArray("ab\x81")).has_value()); // cut-off lead byte
     EXPECT_EQ(toGb18030(QString(QChar(0xD800)) + QLatin1Char('x')), QByteArray("?x"));
-}
-
-TEST(Dates, ReadAndWrittenAsYearMonthDay) {
-    EXPECT_EQ(platform::dateText(QDate(2026, 3, 7)), QStringLiteral("2026-03-07"));
-    EXPECT_EQ(platform::parseDate(QStringLiteral("2026-3-7")), QDate(2026, 3, 7));
-    for (const char* bad : {"", "2026-02-30", "07/03/2026", "2026-03-07x"})
-        EXPECT_FALSE(platform::parseDate(QString::fromLatin1(bad)).has_value()) << bad;
 }

@@ -4,7 +4,9 @@
 
 #include "support/temp_program.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -114,7 +116,7 @@ TEST(Settings, UnwritableFolderOrFileRaisesTheWriteErrorAndLeavesNoHalfFile) {
     EXPECT_EQ(readFile(global.path()), QByteArray("[Judge]\nstr_zg=old\n"));
 }
 
-TEST(Settings, BrokenFileIsReadWithDefaultsAndRewrittenCleanly) {
+TEST(Settings, BrokenFileIsReadWithDefaultsAndRewrittenInPlace) {
     TempProgram program;
     const QByteArray longValue(100000, 'x');
     writeFile(program.file("piaoju.ini"), "garbage line without equals\n"
@@ -130,24 +132,169 @@ TEST(Settings, BrokenFileIsReadWithDefaultsAndRewrittenCleanly) {
                                               "\x81");
     TGlobal global;
     EXPECT_EQ(global.str_skdw, QStringLiteral("first"));
-    EXPECT_EQ(global.str_fkfs, QStringLiteral("现金")); // undecodable: default
+    EXPECT_EQ(global.str_fkfs, QStringLiteral("现金")); // neither GB18030 nor UTF-8: default
     EXPECT_EQ(global.str_qy, QString::fromLatin1(longValue));
+    global.str_skdw = QStringLiteral("third");
     global.save();
     const QByteArray after = readFile(global.path());
-    EXPECT_EQ(after.count("str_skdw="), 1);
+    // Only the first of two equal keys is ours; the later one stays as the user left it.
+    EXPECT_TRUE(after.contains("str_skdw=third\nstr_skdw=second\n")) << after.left(200).constData();
     EXPECT_TRUE(after.contains("str_fkfs=\xCF\xD6\xBD\xF0\n"));
     EXPECT_TRUE(after.startsWith("garbage line without equals\n[JUDGE\n[Judge]\n"));
     TGlobal again;
-    EXPECT_EQ(again.str_skdw, QStringLiteral("first"));
+    EXPECT_EQ(again.str_skdw, QStringLiteral("third"));
     EXPECT_EQ(again.str_qy.size(), longValue.size());
 }
 
-TEST(Settings, DatabasePasswordComesFromItsOwnSectionOrTheDelivered) {
+// A user may edit the file with a UTF-8 editor, or quote a value as Windows allows.
+TEST(Settings, ValuesAreReadAsGb18030ElseUtf8WithoutSurroundingQuotes) {
     TempProgram program;
-    EXPECT_EQ(TGlobal().databasePassword(), QStringLiteral("q7w2e9r4t6y8"));
-    writeFile(program.file("piaoju.ini"), "[database]\npassword=other key\n");
+    writeFile(program.file("piaoju.ini"), "[Judge]\n"
+                                          "str_skr=\xD5\xC5\xC8\xFD\n"           // GBK
+                                          "str_skdw=\xE2\x82\xAC \xE5\xBC\xA0\n" // UTF-8 only
+                                          "str_swdjh=\"ABC \xB9\xAB\xCB\xBE\"\n"
+                                          "str_bt=\"\n"
+                                          "str_qy=\"a\"b\"\n"
+                                          "strbl1= \" padded \" \n");
     TGlobal global;
-    EXPECT_EQ(global.databasePassword(), QStringLiteral("other key"));
-    global.save();
-    EXPECT_TRUE(readFile(global.path()).startsWith("[database]\npassword=other key\n"));
+    EXPECT_EQ(global.str_skr, QStringLiteral("张三"));
+    EXPECT_EQ(global.str_skdw, QStringLiteral("€ 张"));
+    EXPECT_EQ(global.str_swdjh, QStringLiteral("ABC 公司"));
+    EXPECT_EQ(global.str_bt, QStringLiteral("\""));
+    EXPECT_EQ(global.str_qy, QStringLiteral("a\"b"));
+    EXPECT_EQ(global.strbl1, QStringLiteral(" padded "));
+
+    // What we write reads back as itself, blanks and quotes included.
+    const QString values[] = {QStringLiteral(" x "), QStringLiteral("\"q\""), QStringLiteral("\""),
+                              QStringLiteral("a \"b\" c"), QStringLiteral("€")};
+    for (const QString& value : values) {
+        global.strbl2 = value;
+        global.save();
+        EXPECT_EQ(TGlobal().strbl2, value) << value.toStdString();
+    }
+}
+
+// Whatever cannot be read must not be replaced by a file holding only what we know.
+TEST(Settings, AFileThatCannotBeReadIsReportedAndNeverRewritten) {
+    TempProgram program;
+    // A folder in the file's place: it exists and cannot be read, even by root.
+    ASSERT_TRUE(QDir(program.folder()).mkdir(QStringLiteral("piaoju.ini")));
+    TGlobal global; // must not throw
+    ASSERT_TRUE(global.loadProblem().has_value());
+    EXPECT_EQ(*global.loadProblem(),
+              QStringLiteral("无法读取设置文件“%1”，该文件未被改动。").arg(global.path()));
+    EXPECT_EQ(global.str_fkfs, QStringLiteral("现金"));
+    EXPECT_THROW(global.save(), platform::IniReadError);
+    EXPECT_THROW(global.databasePassword(), platform::IniReadError);
+    EXPECT_TRUE(QFileInfo(global.path()).isDir());
+
+    // A read error after opening is no better than a refused open.
+    EXPECT_THROW(platform::IniFile::load(QStringLiteral("/proc/self/mem")), platform::IniReadError);
+
+    if (geteuid() != 0) { // root reads everything
+        TempProgram other;
+        writeFile(other.file("piaoju.ini"), "[Database]\nPassword=mine\n[Judge]\nstr_zg=z\n");
+        chmod(other.file("piaoju.ini").toLocal8Bit().constData(), 0200);
+        TGlobal unreadable;
+        EXPECT_TRUE(unreadable.loadProblem().has_value());
+        EXPECT_THROW(unreadable.save(), platform::IniReadError);
+        chmod(other.file("piaoju.ini").toLocal8Bit().constData(), 0600);
+        EXPECT_EQ(readFile(other.file("piaoju.ini")),
+                  QByteArray("[Database]\nPassword=mine\n[Judge]\nstr_zg=z\n"));
+    }
+}
+
+// Whatever the file's line ends, untouched lines come back byte for byte.
+TEST(IniFile, LineEndsAreKeptAsTheFileHasThem) {
+    struct Case {
+        QByteArray before;
+        QByteArray after; // once str_skdw is set to "v"
+    };
+    const Case cases[] = {
+        {"", "[Judge]\nstr_skdw=v\n"},
+        {"[Judge]\nstr_skdw=a\r\nstr_skdw=b\n=x\n\x81",
+         "[Judge]\nstr_skdw=v\r\nstr_skdw=b\n=x\n\x81"},
+        {"[Judge]\r\nstr_zg=\r\n[T]\nb=2", "[Judge]\r\nstr_zg=\r\nstr_skdw=v\r\n[T]\nb=2"},
+        {"[Judge]\nstr_zg=", "[Judge]\nstr_zg=\nstr_skdw=v\n"},
+        {"a=1\r", "a=1\r\n\n[Judge]\nstr_skdw=v\n"},
+        {"x=\r\r\n", "x=\r\r\n\r\n[Judge]\r\nstr_skdw=v\r\n"},
+    };
+    for (const Case& c : cases) {
+        platform::IniFile ini = platform::IniFile::parse(c.before);
+        EXPECT_EQ(ini.serialize(), c.before);
+        ini.setValue("Judge", "str_skdw", "v");
+        EXPECT_EQ(ini.serialize(), c.after) << c.before.constData();
+    }
+}
+
+TEST(Settings, DatabasePasswordIsReadLikeOtherValuesOrTheDelivered) {
+    struct Case {
+        const char* file;
+        const char* password; // UTF-8
+    };
+    const Case cases[] = {
+        {"", "q7w2e9r4t6y8"},
+        {"[Judge]\nstr_zg=\n", "q7w2e9r4t6y8"},
+        {"[database]\npassword=other key\n", "other key"},
+        {"[Database]\nPassword=\"  spaced  \"\n", "  spaced  "},
+        {"[Database]\nPassword=\xC3\xDC\xC2\xEB\n", "密码"}, // GBK
+        {"[Database]\nPassword=\xE2\x82\xAC\n", "€"},        // UTF-8 only
+    };
+    for (const Case& c : cases) {
+        TempProgram program;
+        if (*c.file)
+            writeFile(program.file("piaoju.ini"), c.file);
+        EXPECT_EQ(TGlobal().databasePassword(), QString::fromUtf8(c.password)) << c.file;
+    }
+}
+
+// Falling back to the delivered key would open or create a database under a public key.
+TEST(Settings, EmptyOrUnreadableDatabasePasswordIsRefused) {
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"[Database]\nPassword=\n", "为空"},
+        {"[Database]\nPassword=\"\"\n", "为空"},
+        {"[Database]\nPassword=se\xFF\xFE"
+         "cret\n",
+         "既不是 GB18030 也不是 UTF-8"},
+    };
+    for (const Case& c : cases) {
+        TempProgram program;
+        writeFile(program.file("piaoju.ini"), c.file);
+        try {
+            TGlobal().databasePassword();
+            ADD_FAILURE() << c.file;
+        } catch (const platform::DatabaseKeyError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << e.what();
+            EXPECT_TRUE(message.contains(program.file("piaoju.ini"))) << e.what();
+            EXPECT_FALSE(message.contains(QStringLiteral("cret"))) << e.what();
+        }
+    }
+}
+
+TEST(Settings, AFileHoldingTheDatabaseKeyIsSavedForItsOwnerOnly) {
+    struct Case {
+        const char* file;
+        mode_t before;
+        mode_t after;
+    };
+    const Case cases[] = {
+        {"[Database]\nPassword=k\n", 0644, 0600},
+        {"[Judge]\nstr_zg=\n", 0644, 0644},
+        {"[Judge]\nstr_zg=\n", 0640, 0640},
+    };
+    for (const Case& c : cases) {
+        TempProgram program;
+        const QByteArray path = program.file("piaoju.ini").toLocal8Bit();
+        writeFile(program.file("piaoju.ini"), c.file);
+        chmod(path.constData(), c.before);
+        TGlobal().save();
+        struct stat st {};
+        ASSERT_EQ(stat(path.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after) << c.file;
+    }
 }

@@ -2,9 +2,9 @@
 
 #include "data/dbhouse.h"
 #include "invoice/amount_capitals.h"
+#include "invoice/total.h"
 #include "platform/dates.h"
 #include "platform/global.h"
-#include "platform/numbers.h"
 #include "platform/prompt.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
@@ -308,21 +308,19 @@ void EntryTab::lineAmountChanged() {
             line.amount->setText(QStringLiteral("0"));
     }
     totalling_ = false;
-    long double sum = 0;
-    for (const ItemLine& line : lines) {
-        const auto value = platform::parseNumber(line.amount->text());
-        if (!value) {
-            platform::reportError(this, platform::notANumberMessage(line.amount->text()));
-            return;
-        }
-        sum += *value;
+    std::array<QString, 4> amounts;
+    for (size_t i = 0; i < lines.size(); ++i)
+        amounts[i] = lines[i].amount->text();
+    const invoice::TotalResult total = invoice::totalOfLines(amounts);
+    if (!total.text) {
+        platform::reportError(this, total.error); // the total keeps its previous text
+        return;
     }
     // The capitals follow even when the total's text stays the same.
-    const QString total = platform::numberText(sum);
-    if (Edit45->text() == total)
-        Edit45Change(total);
+    if (Edit45->text() == *total.text)
+        Edit45Change(*total.text);
     else
-        Edit45->setText(total);
+        Edit45->setText(*total.text);
 }
 
 void EntryTab::Edit45Change(const QString& text) {

@@ -7,6 +7,7 @@
 #include "invoice/qr_payload.h"
 #include "platform/encoding.h"
 #include "platform/global.h"
+#include "platform/numbers.h"
 #include "platform/program_folder.h"
 #include "platform/prompt.h"
 
@@ -91,9 +92,7 @@ void EntryTab::BitBtn4Click() {
         bool isNumber = false;
         const long long iid = editiid->text().toLongLong(&isNumber);
         if (!isNumber)
-            throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value")
-                                         .arg(editiid->text())
-                                         .toStdString());
+            throw std::runtime_error(platform::notAnIntegerMessage(editiid->text()).toStdString());
         invoice::saveInvoice(house_, invoiceTexts(), iid);
     });
     if (!saved)

@@ -1,0 +1,37 @@
+#include "platform/atomic_file.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <sys/stat.h>
+
+namespace platform {
+
+FileWriteError::FileWriteError(const QString& path)
+    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString()),
+      path_(path) {}
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAccess access) {
+    const QFileInfo info(path);
+    // Renaming over a read-only file would ignore the user's decision.
+    if (info.exists() && !info.isWritable())
+        throw FileWriteError(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileWriteError(path);
+    // Narrowed before the first byte is written, so the secret is never readable by others.
+    if (access == FileAccess::OwnerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
+        throw FileWriteError(path);
+    // QSaveFile buffers: a write that fails on a full disk can surface only at the flush, and
+    // commit() does not always notice it. Nothing is renamed unless both succeeded.
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            throw FileWriteError(path); // QSaveFile's destructor removes the temporary file
+        written += n;
+    }
+    if (!file.flush() || file.error() != QFileDevice::NoError || !file.commit())
+        throw FileWriteError(path);
+}
+
+} // namespace platform
