@@ -12,6 +12,9 @@ bool connectDatabase(TGlobal& global, Tdbhouse& house) {
         house.openConnection(platform::programFile(QString::fromLatin1(data::kDatabaseFileName)),
                              global.databasePassword());
         return true;
+    } catch (const data::ReadOnlyError& e) {
+        platform::inform(nullptr, e.message());
+        return false;
     } catch (const data::OpenError&) {
         platform::inform(nullptr, QStringLiteral("data error"));
         return false;

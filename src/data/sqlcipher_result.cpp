@@ -111,8 +111,12 @@ void SqlCipherResult::setBindError(const QString& message) {
 // would otherwise store NULL unnoticed.
 bool SqlCipherResult::bindAll() {
     const int count = sqlite3_bind_parameter_count(stmt_);
-    const QVariantList values = boundValues();
-    if (bindingSyntax() == NamedBinding || values.isEmpty()) {
+    bool namedParameters = !named_.empty();
+    for (int index = 1; index <= count && !namedParameters; ++index) {
+        const char* name = sqlite3_bind_parameter_name(stmt_, index);
+        namedParameters = name && name[0] != '?';
+    }
+    if (namedParameters) {
         for (const auto& [name, value] : named_) {
             const int index = sqlite3_bind_parameter_index(stmt_, name.toUtf8().constData());
             if (index == 0) {
@@ -133,6 +137,7 @@ bool SqlCipherResult::bindAll() {
         }
         return true;
     }
+    const QVariantList values = boundValues();
     if (values.size() != count) {
         setBindError(QStringLiteral("语句有 %1 个参数，绑定了 %2 个值").arg(count).arg(values.size()));
         return false;
