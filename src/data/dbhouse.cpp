@@ -51,7 +51,7 @@ Tdbhouse::Tdbhouse(QObject* parent)
 
 Tdbhouse::~Tdbhouse() {
     // Every query must let go of the connection before it is removed.
-    dropStatements();
+    statements_.clear();
     for (QSqlQueryModel* grid : {&qdjcx, &qdw, &qxmcx, &qyg, &qdc, &qdcsp})
         grid->clear();
     democnn.close();

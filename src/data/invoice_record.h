@@ -145,8 +145,8 @@ constexpr bool recordIsConsistent() {
     }
     for (const InvoiceColumn& a : kInvoiceRecord) {
         for (const InvoiceColumn& b : kInvoiceRecord) {
-            if (&a != &b && (a.name == b.name || (a.grid.position > 0 &&
-                                                   a.grid.position == b.grid.position)))
+            if (&a != &b &&
+                (a.name == b.name || (a.grid.position > 0 && a.grid.position == b.grid.position)))
                 return false;
         }
     }

@@ -103,8 +103,8 @@ void SqlCipherResult::bindValue(const QString& placeholder, const QVariant& valu
 }
 
 void SqlCipherResult::setBindError(const QString& message) {
-    setLastError(QSqlError(QStringLiteral("Unable to bind parameters"), message,
-                           QSqlError::StatementError));
+    setLastError(
+        QSqlError(QStringLiteral("Unable to bind parameters"), message, QSqlError::StatementError));
 }
 
 // Every parameter of the statement gets a value and every value a parameter: a mistyped name
@@ -139,7 +139,8 @@ bool SqlCipherResult::bindAll() {
     }
     const QVariantList values = boundValues();
     if (values.size() != count) {
-        setBindError(QStringLiteral("语句有 %1 个参数，绑定了 %2 个值").arg(count).arg(values.size()));
+        setBindError(
+            QStringLiteral("语句有 %1 个参数，绑定了 %2 个值").arg(count).arg(values.size()));
         return false;
     }
     for (int i = 0; i < count; ++i) {

@@ -27,9 +27,9 @@ void addListEntries(Tdbhouse& house, const InvoiceTexts& texts) {
     // The empty payer is a payer too: it joins the list once.
     if (house.count(sql::kCountPayersByName, {{QStringLiteral(":dwmc"), payer}}) == 0) {
         house.execute(sql::kInsertPayerWithNumber,
-                  {{QStringLiteral(":dwmc"), payer},
-                   {QStringLiteral(":pyzjh"), reference::PinyinInitials(payer)},
-                   {QStringLiteral(":bh"), textOf(texts, "fkfbh")}});
+                      {{QStringLiteral(":dwmc"), payer},
+                       {QStringLiteral(":pyzjh"), reference::PinyinInitials(payer)},
+                       {QStringLiteral(":bh"), textOf(texts, "fkfbh")}});
     }
     for (int line = 1; line <= 4; ++line) {
         const std::string k = std::to_string(line);
@@ -38,10 +38,10 @@ void addListEntries(Tdbhouse& house, const InvoiceTexts& texts) {
             continue;
         if (house.count(sql::kCountItemsByName, {{QStringLiteral(":jyxm"), name}}) == 0) {
             house.execute(sql::kInsertItemWithInitials,
-                      {{QStringLiteral(":jyxm"), name},
-                       {QStringLiteral(":pyzjh"), reference::PinyinInitials(name)},
-                       {QStringLiteral(":gg"), textOf(texts, "gg" + k)},
-                       {QStringLiteral(":dw"), textOf(texts, "dw" + k)}});
+                          {{QStringLiteral(":jyxm"), name},
+                           {QStringLiteral(":pyzjh"), reference::PinyinInitials(name)},
+                           {QStringLiteral(":gg"), textOf(texts, "gg" + k)},
+                           {QStringLiteral(":dw"), textOf(texts, "dw" + k)}});
         }
     }
 }

@@ -190,8 +190,8 @@ TEST(Database, NewDatabaseThatFailsLeavesNoFileAndSaysWhy) {
     // A disk that fills up while the new database is written.
     const QString small = program.file(QStringLiteral("small"));
     ASSERT_TRUE(QDir().mkpath(small));
-    if (geteuid() != 0 || mount("piaoju-test", small.toLocal8Bit().constData(), "tmpfs", 0,
-                                "size=16k") != 0)
+    if (geteuid() != 0 ||
+        mount("piaoju-test", small.toLocal8Bit().constData(), "tmpfs", 0, "size=16k") != 0)
         GTEST_SKIP() << "no small file system can be mounted here";
     try {
         data::createDeliveredDatabase(small + QStringLiteral("/kbwDemo.mdb"),
@@ -221,9 +221,14 @@ TEST(Database, OperatorPasswordIsVerifiedAgainstItsHash) {
         bool ok;
     };
     const Case cases[] = {
-        {"005", "1", true},   {"005", "2", false}, {"005", "", false},    {"006", "1", false},
-        {"007", "", true},    {"007", "1", false}, {"plain", "1", false}, // a stored clear text
-                                                                          // matches nothing
+        {"005", "1", true},
+        {"005", "2", false},
+        {"005", "", false},
+        {"006", "1", false},
+        {"007", "", true},
+        {"007", "1", false},
+        {"plain", "1", false}, // a stored clear text
+                               // matches nothing
         {" 005", "1", false},
     };
     for (const Case& c : cases) {

@@ -176,6 +176,7 @@ TEST(Driver, EngineFailuresAUserCanMeetAreExplainedInChinese) {
             db.house.execute(sql::kInsertPayer, {{":dwmc", QString(200, u'满')}, {":pyzjh", "M"}});
         ADD_FAILURE() << "a database of one page took every row";
     } catch (const data::StatementError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("磁盘已满，数据无法写入数据库（database or disk is full）"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("磁盘已满，数据无法写入数据库（database or disk is full）"));
     }
 }

@@ -40,8 +40,8 @@ QStringList insertedColumns(const QString& statement) {
 TEST(InvoiceRecord, InvoiceStatementsNameExactlyTheRecordsColumns) {
     const QStringList columns = recordColumns();
     ASSERT_EQ(columns.size(), 43);
-    for (sql::Statement insert : {sql::Statement(sql::kInsertInvoice),
-                                  sql::Statement(sql::kInsertPrintStaging)}) {
+    for (sql::Statement insert :
+         {sql::Statement(sql::kInsertInvoice), sql::Statement(sql::kInsertPrintStaging)}) {
         const QString text = sql::text(insert);
         EXPECT_EQ(insertedColumns(text), columns) << text.toStdString();
         EXPECT_EQ(placeholders(text), columns) << text.toStdString();
