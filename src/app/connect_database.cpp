@@ -24,6 +24,9 @@ bool connectDatabase(TGlobal& global, Tdbhouse& house) {
         house.openConnection(platform::programFile(QString::fromLatin1(data::kDatabaseFileName)),
                              key);
         return true;
+    } catch (const data::ReadOnlyError& e) {
+        platform::inform(nullptr, e.message());
+        return false;
     } catch (const data::OpenError&) {
         platform::inform(nullptr, QStringLiteral("data error"));
         return false;

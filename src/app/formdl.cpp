@@ -84,12 +84,11 @@ bool TFormdl::FormShow() {
         return false;
     }
     return platform::guarded(this, [this] {
-        QSqlQuery& q = house_.run(house_.qcx, sql::kOperatorsByIid);
+        Tdbhouse::Rows q = house_.read(sql::kOperatorsByIid);
         ComboBox1->clear();
         ComboBox1->setEditText(QString());
         while (q.next())
             ComboBox1->addItem(q.value(QStringLiteral("py")).toString());
-        q.finish();
         ComboBox1->setEditText(QString());
     });
 }

@@ -1,11 +1,22 @@
 #include "data/dbhouse.h"
 
 #include "data/errors.h"
+#include "data/schema.h"
 #include "data/sqlcipher_driver.h"
+#include "data/sqlite_api.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
+#include <stdexcept>
+
+struct Tdbhouse::Prepared {
+    explicit Prepared(const QSqlDatabase& db) : query(db) { query.setForwardOnly(true); }
+    QSqlQuery query;
+    bool reading = false;
+};
 
 namespace {
 
@@ -21,8 +32,8 @@ QSqlDatabase makeConnection(const QString& name) {
     return QSqlDatabase::addDatabase(QLatin1String(SqlCipherDriver::kName), name);
 }
 
-QString messageOf(const QSqlError& error) {
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+int primaryCode(const QSqlError& error) {
+    return error.nativeErrorCode().toInt() & 0xff;
 }
 
 } // namespace
@@ -35,16 +46,12 @@ void setDbhouse(Tdbhouse* house) {
 }
 
 Tdbhouse::Tdbhouse(QObject* parent)
-    : QObject(parent), democnn(makeConnection(newConnectionName())), qcx(democnn), qin(democnn),
-      qup(democnn), qsum(democnn), qkdst(democnn), connectionName_(democnn.connectionName()) {}
+    : QObject(parent), democnn(makeConnection(newConnectionName())),
+      connectionName_(democnn.connectionName()) {}
 
 Tdbhouse::~Tdbhouse() {
     // Every query must let go of the connection before it is removed.
-    qcx = QSqlQuery();
-    qin = QSqlQuery();
-    qup = QSqlQuery();
-    qsum = QSqlQuery();
-    qkdst = QSqlQuery();
+    statements_.clear();
     for (QSqlQueryModel* grid : {&qdjcx, &qdw, &qxmcx, &qyg, &qdc, &qdcsp})
         grid->clear();
     democnn.close();
@@ -52,7 +59,16 @@ Tdbhouse::~Tdbhouse() {
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
+void Tdbhouse::dropStatements() {
+    for (const auto& [text, statement] : statements_) {
+        if (statement->reading)
+            throw std::logic_error("a statement of the data module is still being read");
+    }
+    statements_.clear();
+}
+
 void Tdbhouse::openConnection(const QString& path, const QString& key) {
+    dropStatements();
     democnn.close();
     democnn.setDatabaseName(path);
     democnn.setPassword(key);
@@ -61,11 +77,120 @@ void Tdbhouse::openConnection(const QString& path, const QString& key) {
     // The key stays with the connection no longer than the open.
     democnn.setPassword(QString());
     if (!ok)
-        throw data::OpenError(messageOf(democnn.lastError()));
+        throw data::OpenError(data::messageOf(democnn.lastError()));
+    try {
+        data::checkTables(democnn);
+        checkWritable(path);
+        data::upgradeSchema(democnn);
+    } catch (...) {
+        democnn.close();
+        throw;
+    }
+}
+
+// A database that cannot be written is found now, not at the first save: a write that is
+// rolled back at once proves that the file takes writes and that the journal can be created
+// beside it. A database that another program is writing to cannot be tried; it is taken as
+// writable, and a later statement waits for it.
+void Tdbhouse::checkWritable(const QString& path) {
+    QSqlError failure;
+    if (democnn.transaction()) {
+        QSqlQuery probe(democnn);
+        if (!probe.exec(QStringLiteral("PRAGMA main.application_id = 0")))
+            failure = probe.lastError();
+        democnn.rollback();
+    } else {
+        failure = democnn.lastError();
+    }
+    if (!failure.isValid() || primaryCode(failure) == SQLITE_BUSY)
+        return;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    const QString text = failure.databaseText();
+    if (primaryCode(failure) == SQLITE_READONLY || primaryCode(failure) == SQLITE_CANTOPEN) {
+        throw data::ReadOnlyError(
+            QStringLiteral("数据库文件 %1 或其所在的文件夹 %2 是只读的，无法保存数据。"
+                           "请检查文件和文件夹的权限（%3）")
+                .arg(QDir::toNativeSeparators(path), folder, text));
+    }
+    throw data::OpenError(data::messageOf(failure));
 }
 
 bool Tdbhouse::connected() const {
     return democnn.isOpen();
+}
+
+Tdbhouse::Prepared& Tdbhouse::prepared(const QString& statement) {
+    auto [it, added] = statements_.try_emplace(statement);
+    if (added) {
+        it->second = std::make_unique<Prepared>(democnn);
+        if (!it->second->query.prepare(statement)) {
+            const QString message = data::messageOf(it->second->query.lastError());
+            statements_.erase(it);
+            throw data::StatementError(message);
+        }
+    }
+    if (it->second->reading)
+        throw std::logic_error("a statement of the data module was run again while its rows "
+                               "were being read");
+    return *it->second;
+}
+
+namespace {
+
+void execPrepared(QSqlQuery& query, const Bindings& bindings) {
+    for (const auto& [name, value] : bindings)
+        query.bindValue(name, value);
+    if (!query.exec())
+        throw data::StatementError(data::messageOf(query.lastError()));
+}
+
+} // namespace
+
+Tdbhouse::Rows Tdbhouse::read(sql::Statement statement, const Bindings& bindings) {
+    return read(sql::text(statement), bindings);
+}
+
+Tdbhouse::Rows Tdbhouse::read(const QString& statement, const Bindings& bindings) {
+    Prepared& p = prepared(statement);
+    execPrepared(p.query, bindings);
+    return Rows(p);
+}
+
+const QSqlQuery& Tdbhouse::execute(sql::Statement statement, const Bindings& bindings) {
+    const QString text = sql::text(statement);
+    Prepared& p = prepared(text);
+    execPrepared(p.query, bindings);
+    return p.query;
+}
+
+long long Tdbhouse::count(sql::Statement statement, const Bindings& bindings) {
+    Rows rows = read(statement, bindings);
+    return rows.next() ? rows.value(QStringLiteral("expr1001")).toLongLong() : 0;
+}
+
+Tdbhouse::Rows::Rows(Prepared& prepared) : prepared_(&prepared) {
+    prepared_->reading = true;
+}
+
+Tdbhouse::Rows::Rows(Rows&& other) noexcept : prepared_(std::exchange(other.prepared_, nullptr)) {}
+
+Tdbhouse::Rows::~Rows() {
+    if (!prepared_)
+        return;
+    prepared_->query.finish(); // lets go of the engine's read lock
+    prepared_->reading = false;
+}
+
+bool Tdbhouse::Rows::next() {
+    if (prepared_->query.next())
+        return true;
+    if (prepared_->query.lastError().isValid())
+        throw data::StatementError(data::messageOf(prepared_->query.lastError()));
+    return false;
+}
+
+QVariant Tdbhouse::Rows::value(const QString& column) const {
+    return prepared_->query.value(column);
 }
 
 QSqlQuery& Tdbhouse::run(QSqlQuery& query, sql::Statement statement, const Bindings& bindings) {
@@ -75,11 +200,8 @@ QSqlQuery& Tdbhouse::run(QSqlQuery& query, sql::Statement statement, const Bindi
 QSqlQuery& Tdbhouse::run(QSqlQuery& query, const QString& statement, const Bindings& bindings) {
     query.finish();
     if (!query.prepare(statement))
-        throw data::StatementError(messageOf(query.lastError()));
-    for (const auto& [name, value] : bindings)
-        query.bindValue(name, value);
-    if (!query.exec())
-        throw data::StatementError(messageOf(query.lastError()));
+        throw data::StatementError(data::messageOf(query.lastError()));
+    execPrepared(query, bindings);
     return query;
 }
 
@@ -92,19 +214,12 @@ void Tdbhouse::show(QSqlQueryModel& grid, const QString& statement, const Bindin
     run(query, statement, bindings);
     grid.setQuery(std::move(query));
     if (grid.lastError().isValid())
-        throw data::StatementError(messageOf(grid.lastError()));
-}
-
-long long Tdbhouse::count(sql::Statement statement, const Bindings& bindings) {
-    run(qcx, statement, bindings);
-    const long long n = qcx.next() ? qcx.value(QStringLiteral("expr1001")).toLongLong() : 0;
-    qcx.finish();
-    return n;
+        throw data::StatementError(data::messageOf(grid.lastError()));
 }
 
 Tdbhouse::Transaction::Transaction(Tdbhouse& house) : house_(house) {
     if (!house_.democnn.transaction())
-        throw data::StatementError(messageOf(house_.democnn.lastError()));
+        throw data::StatementError(data::messageOf(house_.democnn.lastError()));
     open_ = true;
 }
 
@@ -115,6 +230,6 @@ Tdbhouse::Transaction::~Transaction() {
 
 void Tdbhouse::Transaction::commit() {
     if (!house_.democnn.commit())
-        throw data::StatementError(messageOf(house_.democnn.lastError()));
+        throw data::StatementError(data::messageOf(house_.democnn.lastError()));
     open_ = false;
 }

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QVariant>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,31 +16,59 @@
 using Binding = std::pair<QString, QVariant>;
 using Bindings = std::vector<Binding>;
 
-// The data module: the one connection to the database and every query object. Handlers take
-// a query, give it a statement of the catalogue and its parameters, and read the answer.
-// Grid queries are models, so that the grids bound to them show what they last opened.
+// The data module: the one connection to the database, the statements run on it and the grid
+// models. Each statement has a prepared query of its own, made on first use, so that callers
+// can nest: a count run while the rows of another statement are being read leaves that read
+// alone. Grid queries are models, so that the grids bound to them show what they last opened.
 class Tdbhouse : public QObject {
     Q_OBJECT
+    struct Prepared;
+
 public:
     explicit Tdbhouse(QObject* parent = nullptr);
     ~Tdbhouse() override;
 
-    // Closes the connection and opens the database file at `path` with `key`. Throws
-    // data::OpenError with the engine's message; the file is not changed.
+    // Closes the connection and opens the database file at `path` with `key`, then brings
+    // an older database of ours to the current schema. Throws data::ReadOnlyError (with a
+    // message for the user) when the file or its folder cannot be written, data::OpenError
+    // when the file is missing, the key is wrong or the file is not a database of ours.
     void openConnection(const QString& path, const QString& key);
     bool connected() const;
 
-    // Prepares `statement` on `query`, binds the parameters and executes it. Throws
-    // data::StatementError with the engine's message.
+    // The rows of a query statement, read forward. The statement is being read until the
+    // object is destroyed; running it again meanwhile is a programming error (std::logic_error).
+    class Rows {
+    public:
+        Rows(Rows&& other) noexcept;
+        Rows& operator=(Rows&&) = delete;
+        ~Rows();
+        bool next();
+        QVariant value(const QString& column) const;
+
+    private:
+        friend class Tdbhouse;
+        explicit Rows(Prepared& prepared);
+        Prepared* prepared_;
+    };
+
+    // Runs a query statement of the catalogue, or one put together from its lines.
+    // Throws data::StatementError.
+    Rows read(sql::Statement statement, const Bindings& bindings = {});
+    Rows read(const QString& statement, const Bindings& bindings = {});
+    // Runs a statement that changes data; the query tells lastInsertId and numRowsAffected.
+    // Throws data::StatementError.
+    const QSqlQuery& execute(sql::Statement statement, const Bindings& bindings = {});
+    // Runs a "count(*) as expr1001" statement and returns the count.
+    long long count(sql::Statement statement, const Bindings& bindings = {});
+
+    // Prepares `statement` on a query of the caller's, binds the parameters and executes it.
+    // Throws data::StatementError.
     QSqlQuery& run(QSqlQuery& query, sql::Statement statement, const Bindings& bindings = {});
     QSqlQuery& run(QSqlQuery& query, const QString& statement, const Bindings& bindings = {});
 
     // Runs a query statement and makes `grid` show its rows. Throws data::StatementError.
     void show(QSqlQueryModel& grid, sql::Statement statement, const Bindings& bindings = {});
     void show(QSqlQueryModel& grid, const QString& statement, const Bindings& bindings = {});
-
-    // Runs a "count(*) as expr1001" statement on qcx and returns the count.
-    long long count(sql::Statement statement, const Bindings& bindings = {});
 
     // Several statements that stand or fall together. Rolled back unless committed.
     class Transaction {
@@ -56,12 +86,6 @@ public:
 
     QSqlDatabase democnn;
 
-    QSqlQuery qcx;
-    QSqlQuery qin;
-    QSqlQuery qup;
-    QSqlQuery qsum;
-    QSqlQuery qkdst;
-
     QSqlQueryModel qdjcx;
     QSqlQueryModel qdw;
     QSqlQueryModel qxmcx;
@@ -70,6 +94,13 @@ public:
     QSqlQueryModel qdcsp;
 
 private:
+    // The statement's own query, prepared on first use; throws std::logic_error while its
+    // rows are being read.
+    Prepared& prepared(const QString& statement);
+    void checkWritable(const QString& path);
+    void dropStatements();
+
+    std::map<QString, std::unique_ptr<Prepared>> statements_;
     QString connectionName_;
 };
 

@@ -6,12 +6,11 @@
 namespace data {
 
 bool operatorPasswordMatches(Tdbhouse& house, const QString& number, const QString& password) {
-    QSqlQuery& q =
-        house.run(house.qcx, sql::kOperatorPasswordsByNumber, {{QStringLiteral(":py"), number}});
+    Tdbhouse::Rows q =
+        house.read(sql::kOperatorPasswordsByNumber, {{QStringLiteral(":py"), number}});
     bool match = false;
     while (!match && q.next())
-        match = verifyPassword(q.value(0).toString(), password);
-    q.finish();
+        match = verifyPassword(q.value(QStringLiteral("mm")).toString(), password);
     return match;
 }
 

@@ -1,8 +1,10 @@
 #include "data/schema.h"
 
 #include "data/errors.h"
+#include "data/invoice_record.h"
 #include "data/passwords.h"
 #include "data/sqlcipher_driver.h"
+#include "data/statements.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -13,73 +15,156 @@
 namespace data {
 namespace {
 
-// The invoice record's columns after the key, in statement order; figure columns are REAL.
-// In the print staging table every column is text, as the report prints formatted figures.
-constexpr const char* kInvoiceColumns =
-    "jdph TEXT COLLATE NOCASE, jqbm TEXT, skdw TEXT, swdjh TEXT, kprq TEXT, sky TEXT, fwxm TEXT,"
-    " je REAL, jedx TEXT, skm TEXT, fkdw TEXT COLLATE NOCASE, fkdwpyzjh TEXT COLLATE NOCASE,"
-    " pm1 TEXT, gg1 TEXT, dw1 TEXT, sl1 REAL, dj1 REAL, je1 REAL,"
-    " pm2 TEXT, gg2 TEXT, dw2 TEXT, sl2 REAL, dj2 REAL, je2 REAL,"
-    " pm3 TEXT, gg3 TEXT, dw3 TEXT, sl3 REAL, dj3 REAL, je3 REAL,"
-    " pm4 TEXT, gg4 TEXT, dw4 TEXT, sl4 REAL, dj4 REAL, je4 REAL,"
-    " fphm TEXT, fkfbh TEXT, skfbh TEXT, fpdm TEXT, fphmr TEXT, fkfs TEXT, hylb TEXT";
+// The schema's version, kept in PRAGMA user_version. 1: the names of payers and items
+// compared without regard to Latin case; 2: they compare exactly, and indexes without regard
+// to case serve the prefix searches.
+constexpr int kSchemaVersion = 2;
 
-QString stagingColumns() {
-    QString columns = QString::fromLatin1(kInvoiceColumns);
-    columns.replace(QLatin1String(" REAL"), QLatin1String(" TEXT"));
-    columns.replace(QLatin1String(" COLLATE NOCASE"), QString());
-    return columns;
+struct Table {
+    const char* name;
+    QString columns;     // after the key
+    QStringList indexes; // CREATE INDEX statements
+};
+
+QString invoiceColumns(bool staging) {
+    QStringList columns;
+    for (const InvoiceColumn& column : kInvoiceRecord) {
+        QString definition = QString::fromLatin1(column.name.data(), column.name.size());
+        definition += staging ? QStringLiteral(" TEXT")
+                              : QLatin1Char(' ') + QString::fromLatin1(sqlType(column).data(),
+                                                                       sqlType(column).size());
+        if (!staging && column.prefixSearched)
+            definition += QStringLiteral(" COLLATE NOCASE");
+        columns << definition;
+    }
+    return columns.join(QStringLiteral(", "));
 }
 
-// Text columns that are searched with a prefix "like" compare without regard to case, as the
-// engine's like does, so that their indexes serve those searches.
-QStringList schemaStatements() {
-    const QString key = QStringLiteral("iid INTEGER PRIMARY KEY AUTOINCREMENT, ");
+// A name column is compared exactly ("is this payer known") through a plain index, and
+// searched by a case-insensitive prefix "like" through an index without regard to case: the
+// engine serves a "like" prefix only from such an index. Pinyin initials are only searched.
+std::vector<Table> tables() {
     return {
-        QStringLiteral("CREATE TABLE zgxxb (") + key +
-            QStringLiteral("py TEXT, zgxm TEXT, bz TEXT, mm TEXT)"),
-        QStringLiteral("CREATE TABLE sw_dwmcb (") + key +
-            QStringLiteral("dwmc TEXT COLLATE NOCASE, pyzjh TEXT COLLATE NOCASE, bh TEXT)"),
-        QStringLiteral("CREATE TABLE sw_jyxmb (") + key +
-            QStringLiteral(
-                "jyxm TEXT COLLATE NOCASE, pyzjh TEXT COLLATE NOCASE, gg TEXT, dw TEXT)"),
-        QStringLiteral("CREATE TABLE sw_djb (") + key + QString::fromLatin1(kInvoiceColumns) +
-            QLatin1Char(')'),
-        QStringLiteral("CREATE TABLE sw_djbdy (") + key + stagingColumns() + QLatin1Char(')'),
-        QStringLiteral("CREATE INDEX sw_djb_jdph ON sw_djb (jdph)"),
-        QStringLiteral("CREATE INDEX sw_djb_kprq ON sw_djb (kprq)"),
-        QStringLiteral("CREATE INDEX sw_dwmcb_dwmc ON sw_dwmcb (dwmc)"),
-        QStringLiteral("CREATE INDEX sw_jyxmb_jyxm ON sw_jyxmb (jyxm)"),
-        QStringLiteral("CREATE INDEX zgxxb_py ON zgxxb (py)"),
-        QStringLiteral("PRAGMA user_version = 1"),
+        {"zgxxb",
+         QStringLiteral("py TEXT, zgxm TEXT, bz TEXT, mm TEXT"),
+         {QStringLiteral("CREATE INDEX zgxxb_py ON zgxxb (py)")}},
+        {"sw_dwmcb",
+         QStringLiteral("dwmc TEXT, pyzjh TEXT COLLATE NOCASE, bh TEXT"),
+         {QStringLiteral("CREATE INDEX sw_dwmcb_dwmc ON sw_dwmcb (dwmc)"),
+          QStringLiteral("CREATE INDEX sw_dwmcb_dwmc_nocase ON sw_dwmcb (dwmc COLLATE NOCASE)")}},
+        {"sw_jyxmb",
+         QStringLiteral("jyxm TEXT, pyzjh TEXT COLLATE NOCASE, gg TEXT, dw TEXT"),
+         {QStringLiteral("CREATE INDEX sw_jyxmb_jyxm ON sw_jyxmb (jyxm)"),
+          QStringLiteral("CREATE INDEX sw_jyxmb_jyxm_nocase ON sw_jyxmb (jyxm COLLATE NOCASE)"),
+          QStringLiteral("CREATE INDEX sw_jyxmb_pyzjh ON sw_jyxmb (pyzjh)")}},
+        {"sw_djb",
+         invoiceColumns(false),
+         {QStringLiteral("CREATE INDEX sw_djb_jdph ON sw_djb (jdph)"),
+          QStringLiteral("CREATE INDEX sw_djb_kprq ON sw_djb (kprq)")}},
+        {"sw_djbdy", invoiceColumns(true), {}},
     };
 }
 
+QString createTable(const Table& table, const QString& name) {
+    return QStringLiteral("CREATE TABLE %1 (iid INTEGER PRIMARY KEY AUTOINCREMENT, %2)")
+        .arg(name, table.columns);
+}
+
+QString versionStatement() {
+    return QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion);
+}
+
+void exec(QSqlQuery& query, const QString& statement) {
+    if (!query.exec(statement))
+        throw OpenError(messageOf(query.lastError()));
+}
+
 void fill(QSqlDatabase& db) {
-    QSqlQuery query(db);
     if (!db.transaction())
-        throw OpenError(db.lastError().databaseText());
-    for (const QString& statement : schemaStatements()) {
-        if (!query.exec(statement))
-            throw OpenError(query.lastError().databaseText());
+        throw OpenError(messageOf(db.lastError()));
+    QSqlQuery query(db);
+    for (const Table& table : tables()) {
+        exec(query, createTable(table, QString::fromLatin1(table.name)));
+        for (const QString& index : table.indexes)
+            exec(query, index);
     }
-    query.prepare(QStringLiteral("insert into zgxxb(py,zgxm,bz,mm) values(:py,:zgxm,:bz,:mm)"));
+    exec(query, versionStatement());
+    query.prepare(sql::text(sql::kInsertOperator));
     query.bindValue(QStringLiteral(":py"), QString::fromUtf8(kDeliveredOperatorNumber));
     query.bindValue(QStringLiteral(":zgxm"), QString::fromUtf8(kDeliveredOperatorName));
     query.bindValue(QStringLiteral(":bz"), QString());
     query.bindValue(QStringLiteral(":mm"), hashPassword(QString::fromUtf8(kDefaultPassword)));
-    if (!query.exec() || !db.commit())
-        throw OpenError(query.lastError().databaseText());
+    if (!query.exec())
+        throw OpenError(messageOf(query.lastError()));
+    if (!db.commit())
+        throw OpenError(messageOf(db.lastError()));
+}
+
+// Builds the table anew with the current definition and the same rows, keys and autonumber.
+void rebuild(QSqlQuery& query, const Table& table) {
+    const QString name = QString::fromLatin1(table.name);
+    exec(query, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = '%1'").arg(name));
+    const QVariant sequence = query.next() ? query.value(0) : QVariant();
+    query.finish();
+    exec(query, createTable(table, name + QStringLiteral("_new")));
+    exec(query, QStringLiteral("INSERT INTO %1_new SELECT * FROM %1").arg(name));
+    exec(query, QStringLiteral("DROP TABLE %1").arg(name));
+    exec(query, QStringLiteral("ALTER TABLE %1_new RENAME TO %1").arg(name));
+    exec(query, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(name));
+    if (!sequence.isNull()) {
+        exec(query, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('%1', %2)")
+                        .arg(name)
+                        .arg(sequence.toLongLong()));
+    }
+    for (const QString& index : table.indexes)
+        exec(query, index);
 }
 
 } // namespace
 
+void checkTables(const QSqlDatabase& db) {
+    const QStringList present = db.tables();
+    for (const Table& table : tables()) {
+        if (!present.contains(QString::fromLatin1(table.name)))
+            throw OpenError(QStringLiteral("数据库中没有表 %1").arg(QLatin1String(table.name)));
+    }
+}
+
+void upgradeSchema(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    exec(query, QStringLiteral("PRAGMA user_version"));
+    const int version = query.next() ? query.value(0).toInt() : 0;
+    query.finish();
+    if (version >= kSchemaVersion)
+        return;
+    if (!db.transaction())
+        throw OpenError(messageOf(db.lastError()));
+    try {
+        if (version < 2) {
+            for (const Table& table : tables()) {
+                if (QLatin1String(table.name) == QLatin1String("sw_dwmcb") ||
+                    QLatin1String(table.name) == QLatin1String("sw_jyxmb"))
+                    rebuild(query, table);
+            }
+        }
+        exec(query, versionStatement());
+    } catch (...) {
+        query.finish();
+        db.rollback();
+        throw;
+    }
+    if (!db.commit())
+        throw OpenError(messageOf(db.lastError()));
+}
+
 void createDeliveredDatabase(const QString& path, const QString& key) {
+    if (key.isEmpty())
+        throw OpenError(QStringLiteral("数据库密码为空，不能创建数据库：请在设置文件的 "
+                                       "[Database] 节中填写 Password"));
     if (QFile::exists(path))
         throw OpenError(QStringLiteral("%1 exists already; it is not replaced").arg(path));
     SqlCipherDriver::registerDriver();
     const QString connection = QStringLiteral("create-") + QUuid::createUuid().toString();
-    bool created = false;
     try {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QLatin1String(SqlCipherDriver::kName), connection);
@@ -87,14 +172,14 @@ void createDeliveredDatabase(const QString& path, const QString& key) {
         db.setPassword(key);
         db.setConnectOptions(QStringLiteral("CREATE"));
         if (!db.open())
-            throw OpenError(db.lastError().databaseText());
-        created = true;
+            throw OpenError(messageOf(db.lastError()));
         fill(db);
         db.close();
     } catch (...) {
         QSqlDatabase::removeDatabase(connection);
-        if (created)
-            QFile::remove(path);
+        // The file did not exist before: whatever stage failed, none is left behind.
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
         throw;
     }
     QSqlDatabase::removeDatabase(connection);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QSqlDatabase;
+
 namespace data {
 
 // The file name of the database in the program folder.
@@ -14,8 +16,16 @@ inline constexpr auto kDeliveredOperatorName = "系统管理员";
 inline constexpr auto kDefaultPassword = "1";
 
 // Creates a new delivered database at `path`, keyed with `key`: the five tables, their
-// indexes and the delivered operator. Refuses (data::OpenError) when a file exists there;
-// on any failure no file is left behind.
+// indexes and the delivered operator. Refuses (data::OpenError) an empty key and a path where
+// a file exists; on any failure no file is left behind.
 void createDeliveredDatabase(const QString& path, const QString& key);
+
+// Throws data::OpenError unless the open database holds the five tables of the program (an
+// empty file opens as a database without tables).
+void checkTables(const QSqlDatabase& db);
+
+// Brings a database of an older version of the program to the current schema, in one
+// transaction, its rows kept. Throws data::OpenError.
+void upgradeSchema(QSqlDatabase& db);
 
 } // namespace data

@@ -17,6 +17,9 @@ constexpr const char* kCipherSettings = "PRAGMA cipher_page_size = 4096;"
                                         "PRAGMA cipher_hmac_algorithm = HMAC_SHA1;"
                                         "PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1;";
 
+// How long a statement waits for a lock that another connection holds.
+constexpr int kBusyTimeoutMs = 5000;
+
 QSqlError engineError(sqlite3* db, const QString& what, QSqlError::ErrorType type) {
     const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
     const QString message =
@@ -63,15 +66,12 @@ bool SqlCipherDriver::open(const QString& db, const QString&, const QString& pas
     if (connectOptions.split(QLatin1Char(';')).contains(QLatin1String("CREATE")))
         flags |= SQLITE_OPEN_CREATE;
     const QByteArray path = db.toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db_, flags, nullptr) != SQLITE_OK) {
-        setLastError(engineError(db_, tr("Unable to open database"), QSqlError::ConnectionError));
-        sqlite3_close(db_);
-        db_ = nullptr;
-        setOpenError(true);
-        return false;
-    }
+    bool ok = sqlite3_open_v2(path.constData(), &db_, flags, nullptr) == SQLITE_OK;
+    // Before the first statement: a database that another program holds locked at start is
+    // waited for like at every later statement.
+    ok = ok && sqlite3_busy_timeout(db_, kBusyTimeoutMs) == SQLITE_OK;
     const QByteArray key = password.toUtf8();
-    bool ok = sqlite3_key(db_, key.constData(), static_cast<int>(key.size())) == SQLITE_OK;
+    ok = ok && sqlite3_key(db_, key.constData(), static_cast<int>(key.size())) == SQLITE_OK;
     // Reading the schema proves the key: a wrong key, or a file that is not a database of
     // ours, fails here without anything being written to the file.
     ok = ok && sqlite3_exec(db_, kCipherSettings, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -84,7 +84,6 @@ bool SqlCipherDriver::open(const QString& db, const QString&, const QString& pas
         setOpenError(true);
         return false;
     }
-    sqlite3_busy_timeout(db_, 5000);
     setOpen(true);
     setOpenError(false);
     return true;

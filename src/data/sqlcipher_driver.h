@@ -8,6 +8,8 @@ struct sqlite3;
 // A Qt SQL driver over the SQLCipher C API: an encrypted single-file database reached through
 // QSqlDatabase and QSqlQuery with ":name" parameters. The database name is the file path and
 // the password is the key. The file must exist unless the connect options say "CREATE".
+// Every execution binds every parameter of its statement by name, and no other name: a value
+// serves one execution only.
 class SqlCipherDriver final : public QSqlDriver {
     Q_OBJECT
 public:

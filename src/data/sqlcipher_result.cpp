@@ -73,6 +73,7 @@ bool SqlCipherResult::prepare(const QString& query) {
     setAt(QSql::BeforeFirstRow);
     setSelect(false);
     columns_.clear();
+    named_.clear();
     sqlite3* db = driver_->connection();
     if (!db) {
         setEngineError(QStringLiteral("Unable to prepare statement"), QSqlError::ConnectionError);
@@ -95,65 +96,106 @@ bool SqlCipherResult::prepare(const QString& query) {
     return true;
 }
 
+void SqlCipherResult::bindValue(const QString& placeholder, const QVariant& value,
+                                QSql::ParamType type) {
+    named_[placeholder] = value;
+    QSqlResult::bindValue(placeholder, value, type);
+}
+
+void SqlCipherResult::setBindError(const QString& message) {
+    setLastError(
+        QSqlError(QStringLiteral("Unable to bind parameters"), message, QSqlError::StatementError));
+}
+
+// Every parameter of the statement gets a value and every value a parameter: a mistyped name
+// would otherwise store NULL unnoticed.
 bool SqlCipherResult::bindAll() {
+    const int count = sqlite3_bind_parameter_count(stmt_);
+    bool namedParameters = !named_.empty();
+    for (int index = 1; index <= count && !namedParameters; ++index) {
+        const char* name = sqlite3_bind_parameter_name(stmt_, index);
+        namedParameters = name && name[0] != '?';
+    }
+    if (namedParameters) {
+        for (const auto& [name, value] : named_) {
+            const int index = sqlite3_bind_parameter_index(stmt_, name.toUtf8().constData());
+            if (index == 0) {
+                setBindError(QStringLiteral("参数 %1 在语句中不存在").arg(name));
+                return false;
+            }
+            if (!bindOne(index, value))
+                return false;
+        }
+        for (int index = 1; index <= count; ++index) {
+            const char* name = sqlite3_bind_parameter_name(stmt_, index);
+            if (!name || !named_.contains(QString::fromUtf8(name))) {
+                const QString shown =
+                    name ? QString::fromUtf8(name) : QStringLiteral("?%1").arg(index);
+                setBindError(QStringLiteral("参数 %1 没有绑定值").arg(shown));
+                return false;
+            }
+        }
+        return true;
+    }
     const QVariantList values = boundValues();
-    for (int i = 0; i < values.size(); ++i) {
-        int index = i + 1;
-        const QString name = boundValueName(i);
-        if (bindingSyntax() == NamedBinding || name.startsWith(QLatin1Char(':'))) {
-            index = sqlite3_bind_parameter_index(stmt_, name.toUtf8().constData());
-            if (index == 0)
-                continue; // a value for a name the statement does not use
-        }
-        const QVariant& v = values.at(i);
-        int rc = SQLITE_OK;
-        if (v.isNull()) {
-            rc = sqlite3_bind_null(stmt_, index);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-                rc = sqlite3_bind_int64(stmt_, index, v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(stmt_, index, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = v.toByteArray();
-                rc = sqlite3_bind_blob(stmt_, index, bytes.constData(),
-                                       static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QDate: // dates are stored as yyyy-MM-dd text and compare as text
-                rc = sqlite3_bind_text(
-                    stmt_, index,
-                    v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(), -1,
-                    SQLITE_TRANSIENT);
-                break;
-            case QMetaType::QDateTime:
-                rc = sqlite3_bind_text(stmt_, index,
-                                       v.toDateTime()
-                                           .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                                           .toUtf8()
-                                           .constData(),
-                                       -1, SQLITE_TRANSIENT);
-                break;
-            default: {
-                const QByteArray text = v.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt_, index, text.constData(),
-                                       static_cast<int>(text.size()), SQLITE_TRANSIENT);
-            }
-            }
-        }
-        if (rc != SQLITE_OK) {
-            setEngineError(QStringLiteral("Unable to bind parameters"), QSqlError::StatementError);
+    if (values.size() != count) {
+        setBindError(
+            QStringLiteral("语句有 %1 个参数，绑定了 %2 个值").arg(count).arg(values.size()));
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!bindOne(i + 1, values.at(i)))
             return false;
+    }
+    return true;
+}
+
+bool SqlCipherResult::bindOne(int index, const QVariant& v) {
+    int rc = SQLITE_OK;
+    if (v.isNull()) {
+        rc = sqlite3_bind_null(stmt_, index);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+            rc = sqlite3_bind_int64(stmt_, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt_, index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            rc = sqlite3_bind_blob(stmt_, index, bytes.constData(), static_cast<int>(bytes.size()),
+                                   SQLITE_TRANSIENT);
+            break;
         }
+        case QMetaType::QDate: // dates are stored as yyyy-MM-dd text and compare as text
+            rc = sqlite3_bind_text(
+                stmt_, index,
+                v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(), -1,
+                SQLITE_TRANSIENT);
+            break;
+        case QMetaType::QDateTime:
+            rc = sqlite3_bind_text(
+                stmt_, index,
+                v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8().constData(),
+                -1, SQLITE_TRANSIENT);
+            break;
+        default: {
+            const QByteArray text = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt_, index, text.constData(), static_cast<int>(text.size()),
+                                   SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK) {
+        setEngineError(QStringLiteral("Unable to bind parameters"), QSqlError::StatementError);
+        return false;
     }
     return true;
 }
@@ -172,7 +214,10 @@ bool SqlCipherResult::exec() {
     setAt(QSql::BeforeFirstRow);
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    if (!bindAll())
+    // Values bound by name serve one execution: the next one binds its own, all of them.
+    const bool bound = bindAll();
+    named_.clear();
+    if (!bound)
         return false;
     setLastError(QSqlError());
     sqlite3* db = driver_->connection();

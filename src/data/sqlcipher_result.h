@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QVariant>
+#include <map>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -19,6 +20,9 @@ public:
 protected:
     bool reset(const QString& query) override;
     bool prepare(const QString& query) override;
+    void bindValue(const QString& placeholder, const QVariant& value,
+                   QSql::ParamType type) override;
+    using QSqlResult::bindValue;
     bool exec() override;
     bool fetch(int i) override;
     bool fetchFirst() override;
@@ -36,6 +40,8 @@ protected:
 private:
     void finalize();
     bool bindAll();
+    bool bindOne(int index, const QVariant& value);
+    void setBindError(const QString& message);
     // Reads the next row from the engine into the cache; false at the end or on an error.
     bool stepRow();
     const std::vector<QVariant>* row(int i) const;
@@ -44,6 +50,9 @@ private:
     const SqlCipherDriver* driver_;
     sqlite3_stmt* stmt_ = nullptr;
     QSqlRecord columns_;
+    // Values bound by name for the next execution, as given: a name the statement does not use,
+    // or a parameter left without a value, is an error.
+    std::map<QString, QVariant> named_;
     std::vector<std::vector<QVariant>> rows_; // all rows read so far, or the current one only
     int firstCached_ = 0;                     // index of rows_[0]
     bool exhausted_ = false;

@@ -1,6 +1,6 @@
 #include "invoice/save_invoice.h"
 
-#include "data/invoice_columns.h"
+#include "data/invoice_record.h"
 #include "invoice/amount_capitals.h"
 #include "platform/dates.h"
 #include "platform/numbers.h"
@@ -26,10 +26,10 @@ void addListEntries(Tdbhouse& house, const InvoiceTexts& texts) {
     const QString& payer = textOf(texts, "fkdw");
     // The empty payer is a payer too: it joins the list once.
     if (house.count(sql::kCountPayersByName, {{QStringLiteral(":dwmc"), payer}}) == 0) {
-        house.run(house.qin, sql::kInsertPayerWithNumber,
-                  {{QStringLiteral(":dwmc"), payer},
-                   {QStringLiteral(":pyzjh"), reference::PinyinInitials(payer)},
-                   {QStringLiteral(":bh"), textOf(texts, "fkfbh")}});
+        house.execute(sql::kInsertPayerWithNumber,
+                      {{QStringLiteral(":dwmc"), payer},
+                       {QStringLiteral(":pyzjh"), reference::PinyinInitials(payer)},
+                       {QStringLiteral(":bh"), textOf(texts, "fkfbh")}});
     }
     for (int line = 1; line <= 4; ++line) {
         const std::string k = std::to_string(line);
@@ -37,11 +37,11 @@ void addListEntries(Tdbhouse& house, const InvoiceTexts& texts) {
         if (name.isEmpty())
             continue;
         if (house.count(sql::kCountItemsByName, {{QStringLiteral(":jyxm"), name}}) == 0) {
-            house.run(house.qin, sql::kInsertItemWithInitials,
-                      {{QStringLiteral(":jyxm"), name},
-                       {QStringLiteral(":pyzjh"), reference::PinyinInitials(name)},
-                       {QStringLiteral(":gg"), textOf(texts, "gg" + k)},
-                       {QStringLiteral(":dw"), textOf(texts, "dw" + k)}});
+            house.execute(sql::kInsertItemWithInitials,
+                          {{QStringLiteral(":jyxm"), name},
+                           {QStringLiteral(":pyzjh"), reference::PinyinInitials(name)},
+                           {QStringLiteral(":gg"), textOf(texts, "gg" + k)},
+                           {QStringLiteral(":dw"), textOf(texts, "dw" + k)}});
         }
     }
 }
@@ -49,28 +49,29 @@ void addListEntries(Tdbhouse& house, const InvoiceTexts& texts) {
 } // namespace
 
 Bindings invoiceBindings(const InvoiceTexts& texts) {
+    using data::ColumnKind;
+    using data::Derivation;
     Bindings bindings;
-    bindings.reserve(data::kInvoiceColumns.size());
-    for (std::string_view column : data::kInvoiceColumns) {
+    bindings.reserve(data::kInvoiceRecord.size());
+    for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
+        const QString& text = textOf(texts, column.name);
         QVariant value;
-        if (column == "jedx") {
-            value = AmountToCapitals(textOf(texts, "je"));
-        } else if (column == "fkdwpyzjh") {
-            value = reference::PinyinInitials(textOf(texts, "fkdw"));
-        } else if (column == "kprq") {
-            // Stored as yyyy-MM-dd so that date ranges compare as text; a text that is no
-            // date is refused before anything is written.
-            value = platform::dateText(platform::readDate(textOf(texts, column)));
-        } else if (data::isFigureColumn(column)) {
-            const QString& text = textOf(texts, column);
+        if (column.derivation == Derivation::Capitals) {
+            value = AmountToCapitals(textOf(texts, column.source));
+        } else if (column.derivation == Derivation::PinyinInitials) {
+            value = reference::PinyinInitials(textOf(texts, column.source));
+        } else if (column.kind == ColumnKind::Date) {
+            // A text that is no date is refused before anything is written.
+            value = platform::dateText(platform::readDate(text));
+        } else if (column.kind == ColumnKind::Figure) {
             const auto number = platform::parseNumber(text);
             if (!number)
                 throw std::runtime_error(platform::notANumberMessage(text).toStdString());
             value = static_cast<double>(*number);
         } else {
-            value = textOf(texts, column);
+            value = text;
         }
-        bindings.emplace_back(parameter(column), std::move(value));
+        bindings.emplace_back(parameter(column.name), std::move(value));
     }
     return bindings;
 }
@@ -83,9 +84,9 @@ void saveInvoice(Tdbhouse& house, const InvoiceTexts& texts, long long iid) {
         iid != 0 && house.count(sql::kCountInvoicesById, {{QStringLiteral(":iid"), iid}}) != 0;
     if (update) {
         bindings.emplace_back(QStringLiteral(":iid"), iid);
-        house.run(house.qin, sql::kUpdateInvoice, bindings);
+        house.execute(sql::kUpdateInvoice, bindings);
     } else {
-        house.run(house.qin, sql::kInsertInvoice, bindings);
+        house.execute(sql::kInsertInvoice, bindings);
     }
     addListEntries(house, texts);
     transaction.commit();

@@ -8,8 +8,8 @@
 
 namespace invoice {
 
-// The entry tab's texts by invoice column (all columns but jedx and fkdwpyzjh, which are
-// derived from je and fkdw), exactly as typed.
+// The entry tab's texts by invoice column (every column that a control feeds, see
+// data::kInvoiceRecord), exactly as typed.
 using InvoiceTexts = std::map<std::string, QString, std::less<>>;
 
 // The parameters of the invoice insert and update: texts as typed, figures read as numbers,

@@ -1,6 +1,7 @@
 #include "query/query_tab.h"
 
 #include "data/dbhouse.h"
+#include "data/invoice_record.h"
 #include "platform/dates.h"
 #include "platform/ui/grid.h"
 #include "platform/numbers.h"
@@ -20,17 +21,14 @@ using platform::named;
 
 namespace {
 
-const std::vector<platform::GridColumn> kInvoiceColumns{
-    {"jdph", "机打票号", 0, false}, {"jqbm", "机器编码", 0, false}, {"skdw", "收款方名称", 133},
-    {"swdjh", "主管税务机关", 80},  {"kprq", "开票日期", 80},       {"sky", "收款人", 80},
-    {"pm1", "品名1", 80},           {"dj1", "单价1", 70},           {"sl1", "数量1", 70},
-    {"je1", "金额1", 70},           {"pm2", "品名2", 80},           {"dj2", "单价2", 70},
-    {"sl2", "数量2", 70},           {"je2", "金额2", 70},           {"pm3", "品名3", 80},
-    {"dj3", "单价3", 70},           {"sl3", "数量3", 70},           {"je3", "金额3", 70},
-    {"pm4", "品名4", 80},           {"dj4", "单价4", 70},           {"sl4", "数量4", 70},
-    {"je4", "金额4", 70},           {"je", "合计金额", 80},         {"jedx", "", 0, false},
-    {"skm", "税控码", 180},
-};
+// The grid's columns as the invoice record lists them (its texts are literals, so their
+// data() are terminated).
+std::vector<platform::GridColumn> invoiceGridColumns() {
+    std::vector<platform::GridColumn> columns;
+    for (const data::InvoiceColumn* c : data::invoiceGridColumns())
+        columns.push_back({c->name.data(), c->grid.title.data(), c->grid.width, c->grid.shown});
+    return columns;
+}
 
 QLabel* statusPanel(const QString& text, bool raised, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -51,7 +49,7 @@ QueryTab::QueryTab(Tdbhouse& house, QWidget* parent) : QWidget(parent), house_(h
     Edit13 = named(new QLineEdit(this), "Edit13");
     BitBtn7 = named(new QPushButton(QStringLiteral("查询"), this), "BitBtn7");
     platform::ui::connectGuarded(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
-    DBGrid1 = named(new platform::BoundGrid(&house.qdjcx, kInvoiceColumns, this), "DBGrid1");
+    DBGrid1 = named(new platform::BoundGrid(&house.qdjcx, invoiceGridColumns(), this), "DBGrid1");
     DBGrid1->setAccessibleName(QStringLiteral("查询结果"));
 
     auto* conditions = named(new QGroupBox(QStringLiteral("查询条件"), this), "GroupBox2");
@@ -120,9 +118,8 @@ void QueryTab::BitBtn7Click() {
         while (house_.qdjcx.canFetchMore())
             house_.qdjcx.fetchMore();
         recordCount->setText(QString::number(house_.qdjcx.rowCount()));
-        QSqlQuery& sum = house_.run(house_.qsum, total, bindings);
+        Tdbhouse::Rows sum = house_.read(total, bindings);
         const double amount = sum.next() ? sum.value(QStringLiteral("expr1001")).toDouble() : 0.0;
-        sum.finish();
         amountTotal->setText(platform::numberText(amount));
     });
 }

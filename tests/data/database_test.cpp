@@ -6,8 +6,14 @@
 
 #include "support/test_database.h"
 
+#include <QDir>
 #include <QFile>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 QByteArray readFile(const QString& path) {
@@ -32,25 +38,171 @@ TEST(Database, DeliveredDatabaseIsEncryptedAndHoldsTheSuperUserWithAHashedPasswo
     EXPECT_THROW(data::createDeliveredDatabase(db.path(), QStringLiteral("x")), data::OpenError);
 }
 
-TEST(Database, OpenFailuresLeaveTheFileUntouched) {
+TEST(Database, FilesThatAreNotOurDatabaseFailToOpenAndStayUntouched) {
     TestDatabase db;
-    const QByteArray before = readFile(db.path());
-    Tdbhouse other;
-    EXPECT_THROW(other.openConnection(db.path(), QStringLiteral("wrong key")), data::OpenError);
-    EXPECT_FALSE(other.connected());
-    EXPECT_THROW(
-        other.openConnection(db.program.file("missing.mdb"), QString::fromLatin1(kDeliveredKey)),
-        data::OpenError);
-    EXPECT_FALSE(QFile::exists(db.program.file("missing.mdb")));
-    EXPECT_EQ(readFile(db.path()), before);
+    const QString key = QString::fromLatin1(kDeliveredKey);
+    auto writeFile = [&](const char* name, const QByteArray& bytes) {
+        QFile f(db.program.file(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString foreign = db.program.file(QStringLiteral("foreign.mdb"));
+    RawConnection(foreign).exec(QStringLiteral("CREATE TABLE zgxxb (py TEXT)"));
+    struct Case {
+        const char* what;
+        QString path;
+        QString key;
+    };
+    const Case cases[] = {
+        {"wrong key", db.path(), QStringLiteral("wrong key")},
+        {"missing file", db.program.file(QStringLiteral("missing.mdb")), key},
+        {"empty file", writeFile("empty.mdb", {}), key},
+        {"not a database", writeFile("plain.mdb", QByteArray(3000, 'x')), key},
+        {"a database without our tables", foreign, key},
+    };
+    for (const Case& c : cases) {
+        const QByteArray before = readFile(c.path);
+        const bool existed = QFile::exists(c.path);
+        Tdbhouse other;
+        try {
+            other.openConnection(c.path, c.key);
+            ADD_FAILURE() << c.what << " opened";
+        } catch (const data::ReadOnlyError& e) {
+            ADD_FAILURE() << c.what << ": " << e.what();
+        } catch (const data::OpenError&) {
+        }
+        EXPECT_FALSE(other.connected()) << c.what;
+        EXPECT_EQ(QFile::exists(c.path), existed) << c.what;
+        EXPECT_EQ(readFile(c.path), before) << c.what;
+    }
+}
 
-    const QString plain = db.program.file("plain.mdb");
-    QFile f(plain);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(3000, 'x'));
-    f.close();
-    EXPECT_THROW(other.openConnection(plain, QString::fromLatin1(kDeliveredKey)), data::OpenError);
-    EXPECT_EQ(readFile(plain), QByteArray(3000, 'x'));
+// Another program holds the database locked while this one starts: the opening waits for it.
+TEST(Database, LockHeldByAnotherConnectionIsWaitedForAtOpen) {
+    TestDatabase db;
+    std::promise<void> locked;
+    std::thread holder([&] {
+        RawConnection other(db.path());
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        other.exec(QString::fromUtf8(sql::kInsertPayer[0]), {{":dwmc", "甲"}, {":pyzjh", "J"}});
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.exec(QStringLiteral("COMMIT"));
+    });
+    locked.get_future().wait();
+    Tdbhouse late;
+    EXPECT_NO_THROW(late.openConnection(db.path(), QString::fromLatin1(kDeliveredKey)));
+    holder.join();
+    EXPECT_EQ(late.count(sql::kCountPayersByName, {{":dwmc", "甲"}}), 1);
+}
+
+namespace {
+
+// Denies this process writing to the database file or to its folder alone: by permissions, or,
+// for root, whom permissions do not stop, by read-only bind mounts.
+class ReadOnly {
+public:
+    ReadOnly(TestDatabase& db, bool folder) {
+        const QString program = db.program.folder();
+        if (geteuid() != 0) {
+            denied_ = folder ? program : db.path();
+            mode_ = QFile::permissions(denied_);
+            path_ = db.path();
+            if (!QFile::setPermissions(denied_, QFile::ReadOwner | QFile::ExeOwner))
+                path_.clear();
+            return;
+        }
+        if (!folder) {
+            path_ = bind(db.path(), db.path(), true) ? db.path() : QString();
+            return;
+        }
+        // A read-only view of the folder, with the file itself bound writable into it.
+        const QString view = program + QStringLiteral("/view");
+        const QString file = view + QStringLiteral("/kbwDemo.mdb");
+        if (QDir().mkpath(view) && bind(program, view, true) && bind(db.path(), file, false))
+            path_ = file;
+    }
+    ~ReadOnly() {
+        for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it)
+            umount2(it->constData(), MNT_DETACH);
+        if (!denied_.isEmpty())
+            QFile::setPermissions(denied_, mode_);
+    }
+    ReadOnly(const ReadOnly&) = delete;
+    ReadOnly& operator=(const ReadOnly&) = delete;
+
+    // The database file as seen through the restriction; empty when it could not be made.
+    QString path() const { return path_; }
+
+private:
+    bool bind(const QString& from, const QString& to, bool readOnly) {
+        const QByteArray source = from.toLocal8Bit();
+        const QByteArray target = to.toLocal8Bit();
+        if (mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        mounts_ << target;
+        return !readOnly || mount(nullptr, target.constData(), nullptr,
+                                  MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+
+    QString path_;
+    QList<QByteArray> mounts_;
+    QString denied_;
+    QFileDevice::Permissions mode_;
+};
+
+} // namespace
+
+TEST(Database, ReadOnlyFileOrFolderIsFoundAtOpenAndSaidInChinese) {
+    for (const bool folder : {false, true}) {
+        TestDatabase db;
+        const ReadOnly readOnly(db, folder);
+        if (readOnly.path().isEmpty())
+            GTEST_SKIP() << "writing cannot be denied here";
+        const QString file = readOnly.path();
+        const QByteArray before = readFile(file);
+        Tdbhouse house;
+        try {
+            house.openConnection(file, QString::fromLatin1(kDeliveredKey));
+            ADD_FAILURE() << "opened for writing; folder only: " << folder;
+        } catch (const data::ReadOnlyError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库文件 ") + file)) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("是只读的"))) << e.what();
+        }
+        EXPECT_FALSE(house.connected());
+        EXPECT_EQ(readFile(file), before);
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral("-journal")));
+    }
+}
+
+TEST(Database, NewDatabaseThatFailsLeavesNoFileAndSaysWhy) {
+    TempProgram program;
+    const QString path = program.file(QStringLiteral("kbwDemo.mdb"));
+    try {
+        data::createDeliveredDatabase(path, QString());
+        ADD_FAILURE() << "created with an empty key";
+    } catch (const data::OpenError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库密码为空"))) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(path));
+
+    // A disk that fills up while the new database is written.
+    const QString small = program.file(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    if (geteuid() != 0 ||
+        mount("piaoju-test", small.toLocal8Bit().constData(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    try {
+        data::createDeliveredDatabase(small + QStringLiteral("/kbwDemo.mdb"),
+                                      QString::fromLatin1(kDeliveredKey));
+        ADD_FAILURE() << "a database was created on a full disk";
+    } catch (const data::OpenError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("磁盘已满，数据无法写入数据库（database or disk is full）"));
+    }
+    EXPECT_TRUE(QDir(small).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    umount2(small.toLocal8Bit().constData(), MNT_DETACH);
 }
 
 TEST(Database, OperatorPasswordIsVerifiedAgainstItsHash) {
@@ -69,9 +221,14 @@ TEST(Database, OperatorPasswordIsVerifiedAgainstItsHash) {
         bool ok;
     };
     const Case cases[] = {
-        {"005", "1", true},   {"005", "2", false}, {"005", "", false},    {"006", "1", false},
-        {"007", "", true},    {"007", "1", false}, {"plain", "1", false}, // a stored clear text
-                                                                          // matches nothing
+        {"005", "1", true},
+        {"005", "2", false},
+        {"005", "", false},
+        {"006", "1", false},
+        {"007", "", true},
+        {"007", "1", false},
+        {"plain", "1", false}, // a stored clear text
+                               // matches nothing
         {" 005", "1", false},
     };
     for (const Case& c : cases) {

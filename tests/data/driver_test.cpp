@@ -4,6 +4,7 @@
 #include "support/test_database.h"
 
 #include <QDate>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
@@ -111,4 +112,71 @@ TEST(Driver, GridsMoveBackAndForthOverManyRows) {
     const int nameColumn = db.house.qdw.record().indexOf(QStringLiteral("dwmc"));
     EXPECT_EQ(db.house.qdw.index(599, nameColumn).data().toString(), QStringLiteral("单位599"));
     EXPECT_EQ(db.house.qdw.index(0, nameColumn).data().toString(), QStringLiteral("单位000"));
+}
+
+TEST(Driver, EveryParameterIsBoundByNameAndEveryNameIsAParameter) {
+    TestDatabase db;
+    const QString insert = QString::fromUtf8(sql::kInsertPayer[0]); // :dwmc, :pyzjh
+    struct Case {
+        Bindings bindings;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{":dwmc", "甲"}, {":pyzjh", "J"}, {":fkdw", "x"}}, "参数 :fkdw 在语句中不存在"},
+        {{{":dwmc", "甲"}}, "参数 :pyzjh 没有绑定值"},
+        {{{":dwmc", "甲"}, {":pyzj", "J"}}, "参数 :pyzj 在语句中不存在"},
+        {{}, "参数 :dwmc 没有绑定值"},
+    };
+    for (const Case& c : cases) {
+        try {
+            db.exec(insert, c.bindings);
+            ADD_FAILURE() << c.message;
+        } catch (const data::StatementError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+    }
+    EXPECT_TRUE(db.rows(QStringLiteral("select * from sw_dwmcb")).empty());
+
+    // A value serves one execution: running the statement again binds it again.
+    QSqlQuery q(db.house.democnn);
+    db.house.run(q, insert, {{":dwmc", "甲"}, {":pyzjh", "J"}});
+    EXPECT_FALSE(q.exec());
+    EXPECT_EQ(q.lastError().databaseText(), QStringLiteral("参数 :dwmc 没有绑定值"));
+    EXPECT_EQ(db.rows(QStringLiteral("select * from sw_dwmcb")).size(), 1u);
+}
+
+TEST(Driver, EngineFailuresAUserCanMeetAreExplainedInChinese) {
+    struct Case {
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {8, "数据库文件是只读的，无法保存数据（engine text）"},
+        {5, "数据库正被其他程序占用，请稍后再试（engine text）"},
+        {6, "数据库正被其他程序占用，请稍后再试（engine text）"},
+        {13, "磁盘已满，数据无法写入数据库（engine text）"},
+        {10 | (13 << 8), "读写数据库文件时出错（engine text）"}, // an extended I/O code
+        {11, "数据库文件已损坏，或不是本程序的数据库（engine text）"},
+        {26, "数据库文件已损坏，或不是本程序的数据库（engine text）"},
+        {14, "无法打开数据库文件或其所在的文件夹（engine text）"},
+        {1, "engine text"},
+        {19, "engine text"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(data::describeEngineError(c.code, QStringLiteral("engine text")),
+                  QString::fromUtf8(c.message))
+            << c.code;
+    }
+    // Through a statement: a full disk, as the engine reports it.
+    TestDatabase db;
+    db.exec(QStringLiteral("PRAGMA max_page_count = 1"));
+    try {
+        Tdbhouse::Transaction t(db.house);
+        for (int i = 0; i < 100; ++i)
+            db.house.execute(sql::kInsertPayer, {{":dwmc", QString(200, u'满')}, {":pyzjh", "M"}});
+        ADD_FAILURE() << "a database of one page took every row";
+    } catch (const data::StatementError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("磁盘已满，数据无法写入数据库（database or disk is full）"));
+    }
 }

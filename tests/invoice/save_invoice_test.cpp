@@ -195,3 +195,35 @@ TEST(SaveInvoice, FiguresAndDatesThatCannotBeReadStopBeforeTheDatabase) {
         EXPECT_TRUE(invoices(f).empty());
     }
 }
+
+// A name joins its list unless a row has exactly that name; the lookups still find every
+// spelling of a beginning, whatever its Latin case.
+TEST(SaveInvoice, NamesThatDifferOnlyInLatinCaseAreDifferentNames) {
+    EntryFixture f;
+    for (const char* name : {"ACME Trading", "acme trading", "ACME Trading"}) {
+        f.fill();
+        f.tab.Edit6->setText(QString::fromUtf8(name));
+        f.tab.lines[0].name->setText(QString::fromUtf8(name));
+        f.tab.BitBtn4Click();
+        ASSERT_TRUE(f.prompt->texts().isEmpty()) << f.prompt->texts().join('|').toStdString();
+    }
+    const auto names = [&](const char* statement) {
+        QStringList found;
+        for (const QVariantMap& row : f.db.rows(QString::fromUtf8(statement)))
+            found << row.first().toString();
+        return found;
+    };
+    EXPECT_EQ(names("select dwmc from sw_dwmcb order by iid"),
+              (QStringList{"ACME Trading", "acme trading"}));
+    EXPECT_EQ(names("select jyxm from sw_jyxmb where jyxm like 'a%' order by iid"),
+              (QStringList{"ACME Trading", "acme trading"}));
+    for (const char* typed : {"acme", "ACME", "Acme t"}) {
+        f.db.house.show(f.db.house.qdc, sql::kPayersNameLike,
+                        {{":dwmc", QString::fromUtf8(typed) + '%'}});
+        EXPECT_EQ(f.db.house.qdc.rowCount(), 2) << typed;
+        f.db.house.show(f.db.house.qdcsp, sql::kItemsNameOrInitialsLike,
+                        {{":jyxm", QString::fromUtf8(typed) + '%'},
+                         {":pyzjh", QString::fromUtf8(typed) + '%'}});
+        EXPECT_EQ(f.db.house.qdcsp.rowCount(), 2) << typed;
+    }
+}

@@ -2,12 +2,12 @@
 
 #include "command.h"
 
-#include "data/errors.h"
 #include "data/schema.h"
 #include "platform/global.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <stdexcept>
 
 namespace {
 
@@ -21,7 +21,7 @@ int newDatabase(const QStringList& args, QTextStream&, QTextStream& err) {
     const TGlobal settings(target.absoluteDir().filePath(QStringLiteral("piaoju")));
     try {
         data::createDeliveredDatabase(target.absoluteFilePath(), settings.databasePassword());
-    } catch (const data::OpenError& e) {
+    } catch (const std::exception& e) { // the database refused, or the key cannot be read
         err << "piaoju-admin: " << e.what() << '\n';
         return 1;
     }

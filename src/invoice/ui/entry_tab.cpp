@@ -356,17 +356,15 @@ void clearText(QComboBox* box) {
 void EntryTab::reloadLists() {
     ComboBox11->clear();
     ComboBox11->setEditText(QString());
-    QSqlQuery& operators = house_.run(house_.qcx, sql::kOperatorsByIid);
+    Tdbhouse::Rows operators = house_.read(sql::kOperatorsByIid);
     while (operators.next())
         ComboBox11->addItem(operators.value(QStringLiteral("zgxm")).toString());
-    operators.finish();
     clearText(ComboBox11);
     ComboBox22->clear();
     ComboBox22->setEditText(QString());
-    QSqlQuery& items = house_.run(house_.qcx, sql::kItemsByIid);
+    Tdbhouse::Rows items = house_.read(sql::kItemsByIid);
     while (items.next())
         ComboBox22->addItem(items.value(QStringLiteral("jyxm")).toString());
-    items.finish();
     clearText(ComboBox22);
 }
 

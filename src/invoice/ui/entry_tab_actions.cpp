@@ -3,6 +3,7 @@
 
 #include "invoice/ui/entry_tab.h"
 
+#include "data/invoice_record.h"
 #include "invoice/qr_image.h"
 #include "invoice/qr_payload.h"
 #include "platform/encoding.h"
@@ -19,34 +20,20 @@
 #include <stdexcept>
 
 invoice::InvoiceTexts EntryTab::invoiceTexts() const {
-    invoice::InvoiceTexts texts{
-        {"jdph", Edit1->text()},
-        {"jqbm", Edit2->text()},
-        {"skdw", Edit3->text()},
-        {"swdjh", Edit4->text()},
-        {"kprq", Edit5->text()},
-        {"sky", ComboBox11->currentText()},
-        {"fwxm", ComboBox22->currentText()},
-        {"je", Edit45->text()},
-        {"skm", Edit9->text()},
-        {"fkdw", Edit6->text()},
-        {"fphm", Edit48->text()},
-        {"fkfbh", Edit49->text()},
-        {"skfbh", Edit50->text()},
-        {"fpdm", Edit1->text()},
-        {"fphmr", Edit48->text()},
-        {"fkfs", Edit51->text()},
-        {"hylb", Edit57->text()},
-    };
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string k = std::to_string(i + 1);
-        const ItemLine& line = lines[i];
-        texts["pm" + k] = line.name->text();
-        texts["gg" + k] = line.model->text();
-        texts["dw" + k] = line.unit->text();
-        texts["sl" + k] = line.qty->text();
-        texts["dj" + k] = line.price->text();
-        texts["je" + k] = line.amount->text();
+    invoice::InvoiceTexts texts;
+    for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
+        if (column.control.empty())
+            continue; // derived when the invoice is saved
+        const QString name = QString::fromLatin1(column.control.data(), column.control.size());
+        const QWidget* control = findChild<QWidget*>(name);
+        QString text;
+        if (const auto* edit = qobject_cast<const QLineEdit*>(control))
+            text = edit->text();
+        else if (const auto* combo = qobject_cast<const QComboBox*>(control))
+            text = combo->currentText();
+        else
+            throw std::logic_error("the entry tab has no field " + name.toStdString());
+        texts.emplace(std::string(column.name), text);
     }
     return texts;
 }

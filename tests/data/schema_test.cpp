@@ -1,0 +1,157 @@
+#include "data/invoice_record.h"
+#include "data/schema.h"
+#include "data/statements.h"
+
+#include "support/test_database.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList recordColumns() {
+    QStringList names;
+    for (const data::InvoiceColumn& column : data::kInvoiceRecord)
+        names << QString::fromLatin1(column.name.data(), column.name.size());
+    return names;
+}
+
+// The ":name" placeholders of a statement, in order.
+QStringList placeholders(const QString& statement) {
+    QStringList names;
+    static const QRegularExpression placeholder(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    for (const auto& match : placeholder.globalMatch(statement))
+        names << match.captured(1);
+    return names;
+}
+
+// The column list of an "insert into table(a,b ,c)".
+QStringList insertedColumns(const QString& statement) {
+    const qsizetype open = statement.indexOf(QLatin1Char('('));
+    const qsizetype close = statement.indexOf(QLatin1Char(')'), open);
+    QStringList names = statement.mid(open + 1, close - open - 1).split(QLatin1Char(','));
+    for (QString& name : names)
+        name = name.trimmed();
+    return names;
+}
+
+} // namespace
+
+TEST(InvoiceRecord, InvoiceStatementsNameExactlyTheRecordsColumns) {
+    const QStringList columns = recordColumns();
+    ASSERT_EQ(columns.size(), 43);
+    for (sql::Statement insert :
+         {sql::Statement(sql::kInsertInvoice), sql::Statement(sql::kInsertPrintStaging)}) {
+        const QString text = sql::text(insert);
+        EXPECT_EQ(insertedColumns(text), columns) << text.toStdString();
+        EXPECT_EQ(placeholders(text), columns) << text.toStdString();
+    }
+    EXPECT_EQ(placeholders(sql::text(sql::kUpdateInvoice)), columns + QStringList{"iid"});
+    // Each column of the update is set from its own placeholder.
+    static const QRegularExpression assignment(QStringLiteral("(\\w+)= :(\\w+)"));
+    for (const auto& match : assignment.globalMatch(sql::text(sql::kUpdateInvoice)))
+        EXPECT_EQ(match.captured(1), match.captured(2));
+}
+
+TEST(InvoiceRecord, TablesHaveExactlyTheRecordsColumnsWithTheirTypes) {
+    TestDatabase db;
+    QStringList invoice{"iid INTEGER"};
+    QStringList staging{"iid INTEGER"};
+    for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
+        const QString name = QString::fromLatin1(column.name.data(), column.name.size());
+        invoice << name + (column.kind == data::ColumnKind::Figure ? " REAL" : " TEXT");
+        staging << name + " TEXT";
+    }
+    for (const auto& [table, expected] : {std::pair{"sw_djb", invoice}, {"sw_djbdy", staging}}) {
+        QStringList actual;
+        for (const QVariantMap& row : db.rows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+            actual << row["name"].toString() + ' ' + row["type"].toString();
+        EXPECT_EQ(actual, expected) << table;
+    }
+}
+
+// Equality compares exactly through a plain index; the prefix "like", which ignores Latin case,
+// is served by an index that ignores it too.
+TEST(Schema, NameSearchesOfTheCatalogueUseIndexes) {
+    TestDatabase db;
+    struct Case {
+        sql::Statement statement;
+        Bindings bindings;
+        QStringList searches; // each must be a step of the plan
+    };
+    const Case cases[] = {
+        {sql::kPayersNameLike,
+         {{":dwmc", "acme%"}},
+         {"SEARCH TABLE sw_dwmcb USING INDEX sw_dwmcb_dwmc_nocase (dwmc>? AND dwmc<?)"}},
+        {sql::kCountPayersByName,
+         {{":dwmc", "acme"}},
+         {"SEARCH TABLE sw_dwmcb USING COVERING INDEX sw_dwmcb_dwmc (dwmc=?)"}},
+        {sql::kItemsNameOrInitialsLike,
+         {{":jyxm", "ca%"}, {":pyzjh", "ca%"}},
+         {"SEARCH TABLE sw_jyxmb USING INDEX sw_jyxmb_jyxm_nocase (jyxm>? AND jyxm<?)",
+          "SEARCH TABLE sw_jyxmb USING INDEX sw_jyxmb_pyzjh (pyzjh>? AND pyzjh<?)"}},
+        {sql::kCountItemsByName,
+         {{":jyxm", "餐费"}},
+         {"SEARCH TABLE sw_jyxmb USING COVERING INDEX sw_jyxmb_jyxm (jyxm=?)"}},
+    };
+    for (const Case& c : cases) {
+        QStringList plan;
+        for (const QVariantMap& row :
+             db.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql::text(c.statement), c.bindings))
+            plan << row["detail"].toString();
+        for (const QString& search : c.searches)
+            EXPECT_TRUE(plan.contains(search)) << plan.join(" | ").toStdString();
+    }
+}
+
+TEST(Schema, VersionOneDatabaseIsUpgradedOnOpenWithItsRowsAndAutonumbers) {
+    TempProgram program;
+    const QString path = program.file(QStringLiteral("kbwDemo.mdb"));
+    const QString key = QString::fromLatin1(kDeliveredKey);
+    data::createDeliveredDatabase(path, key);
+    {
+        // The lists as the first version made them: names compared without regard to case.
+        RawConnection raw(path);
+        for (const char* statement : {
+                 "DROP TABLE sw_dwmcb",
+                 "DROP TABLE sw_jyxmb",
+                 "CREATE TABLE sw_dwmcb (iid INTEGER PRIMARY KEY AUTOINCREMENT, dwmc TEXT COLLATE "
+                 "NOCASE, pyzjh TEXT COLLATE NOCASE, bh TEXT)",
+                 "CREATE TABLE sw_jyxmb (iid INTEGER PRIMARY KEY AUTOINCREMENT, jyxm TEXT COLLATE "
+                 "NOCASE, pyzjh TEXT COLLATE NOCASE, gg TEXT, dw TEXT)",
+                 "CREATE INDEX sw_dwmcb_dwmc ON sw_dwmcb (dwmc)",
+                 "CREATE INDEX sw_jyxmb_jyxm ON sw_jyxmb (jyxm)",
+                 "INSERT INTO sw_dwmcb (dwmc, pyzjh, bh) VALUES ('ACME Trading', 'AT', '91'), "
+                 "('王记', 'wj', ''), ('gone', 'g', '')",
+                 "DELETE FROM sw_dwmcb WHERE dwmc = 'gone'",
+                 "INSERT INTO sw_jyxmb (jyxm, pyzjh, gg, dw) VALUES ('Wi-Fi', 'WF', '月', '个')",
+                 "PRAGMA user_version = 1",
+             })
+            raw.exec(QString::fromUtf8(statement));
+    }
+    for (int opening = 0; opening < 2; ++opening) { // the second opening finds nothing to do
+        Tdbhouse house;
+        house.openConnection(path, key);
+        Tdbhouse::Rows version = house.read(QStringLiteral("PRAGMA user_version"));
+        ASSERT_TRUE(version.next());
+        EXPECT_EQ(version.value("user_version").toInt(), 2);
+        QStringList payers;
+        for (Tdbhouse::Rows rows = house.read(sql::kPayersByIid); rows.next();) {
+            payers << QStringList{rows.value("iid").toString(), rows.value("dwmc").toString(),
+                                  rows.value("pyzjh").toString(), rows.value("bh").toString()}
+                          .join('/');
+        }
+        EXPECT_EQ(payers, (QStringList{"1/ACME Trading/AT/91", "2/王记/wj/"}));
+        EXPECT_EQ(house.count(sql::kCountPayersByName, {{":dwmc", "acme trading"}}), 0);
+        EXPECT_EQ(house.count(sql::kCountPayersByName, {{":dwmc", "ACME Trading"}}), 1);
+        EXPECT_EQ(house.count(sql::kCountItemsByName, {{":jyxm", "wi-fi"}}), 0);
+        EXPECT_EQ(house.count(sql::kCountItemsByName, {{":jyxm", "Wi-Fi"}}), 1);
+    }
+    Tdbhouse house;
+    house.openConnection(path, key);
+    // The number of the row deleted before the upgrade is not given again.
+    EXPECT_EQ(house.execute(sql::kInsertPayer, {{":dwmc", "新"}, {":pyzjh", "x"}})
+                  .lastInsertId()
+                  .toLongLong(),
+              4);
+}
