@@ -11,33 +11,32 @@
 
 namespace {
 
-struct Key {
-    const char* name;
-    QString TGlobal::*value;
-    const char* fallback; // UTF-8
-};
+using Key = TGlobal::Key;
 
+// clang-format off
 // Read and written in this order.
 const std::array<Key, 18> kKeys{{
-    {"str_zg", &TGlobal::str_zg, ""},
-    {"str_kj", &TGlobal::str_kj, ""},
-    {"str_skr", &TGlobal::str_skr, ""},
-    {"str_bt", &TGlobal::str_bt, ""},
-    {"str_qy", &TGlobal::str_qy, ""},
-    {"strdyf", &TGlobal::strdyf, "N"},
-    {"strdyfs1", &TGlobal::strdyfs1, "Y"},
-    {"strdyfs2", &TGlobal::strdyfs2, "N"},
-    {"str_skdw", &TGlobal::str_skdw, ""},
-    {"str_swdjh", &TGlobal::str_swdjh, ""},
-    {"str_jqbm", &TGlobal::str_jqbm, ""},
-    {"strskfbh", &TGlobal::strskfbh, ""},
-    {"strfpdm", &TGlobal::strfpdm, ""},
-    {"strbl1", &TGlobal::strbl1, ""},
-    {"strbl2", &TGlobal::strbl2, ""},
-    {"strbl3", &TGlobal::strbl3, ""},
-    {"str_fkfs", &TGlobal::str_fkfs, "现金"},
-    {"str_hylb", &TGlobal::str_hylb, ""},
+    // key        value                 default  shown in     meaning
+    {"str_zg",    &TGlobal::str_zg,     "",      "",           "（保留）", "kept as read; nothing uses it"},
+    {"str_kj",    &TGlobal::str_kj,     "",      "",           "（保留）", "kept as read; nothing uses it"},
+    {"str_skr",   &TGlobal::str_skr,    "",      "ComboBox11", "收款员（上次）", "last cashier"},
+    {"str_bt",    &TGlobal::str_bt,     "",      "",           "（保留）", "kept as read; nothing uses it"},
+    {"str_qy",    &TGlobal::str_qy,     "",      "",           "（保留）", "kept as read; nothing uses it"},
+    {"strdyf",    &TGlobal::strdyf,     "N",     "",           "（保留）", "kept as read; nothing uses it"},
+    {"strdyfs1",  &TGlobal::strdyfs1,   "Y",     "",           "（保留）", "kept as read; nothing uses it"},
+    {"strdyfs2",  &TGlobal::strdyfs2,   "N",     "",           "（保留）", "kept as read; nothing uses it"},
+    {"str_skdw",  &TGlobal::str_skdw,   "",      "Edit3",      "收款方名称", "payee name"},
+    {"str_swdjh", &TGlobal::str_swdjh,  "",      "Edit4",      "主管税务机关", "supervising tax office"},
+    {"str_jqbm",  &TGlobal::str_jqbm,   "",      "Edit2",      "税控装置号", "machine number (tax-control device); 1 after every save"},
+    {"strskfbh",  &TGlobal::strskfbh,   "",      "Edit50",     "收款方识别号", "payee identification number"},
+    {"strfpdm",   &TGlobal::strfpdm,    "",      "Edit1",      "发票代码（上次）", "invoice code of the last saved invoice, brought by the reset"},
+    {"strbl1",    &TGlobal::strbl1,     "",      "Edit52",     "变量1", "free variable 1, first field of the QR payload"},
+    {"strbl2",    &TGlobal::strbl2,     "",      "Edit53",     "变量2", "free variable 2, second field of the QR payload"},
+    {"strbl3",    &TGlobal::strbl3,     "",      "Edit54",     "变量3", "free variable 3, a field of the QR payload"},
+    {"str_fkfs",  &TGlobal::str_fkfs,   "现金",  "Edit51",     "付款方式", "payment method"},
+    {"str_hylb",  &TGlobal::str_hylb,   "",      "Edit57",     "行业类别", "industry category, brought by the first showing only"},
 }};
+// clang-format on
 
 // The program reads the section under one spelling and writes it under another; names match
 // without regard to case, so both are the same section.
@@ -78,6 +77,10 @@ TGlobal::TGlobal(const QString& executablePath) : path_(settingsPathFor(executab
     } catch (const platform::IniReadError& e) {
         loadProblem_ = QString::fromUtf8(e.what());
     }
+}
+
+std::span<const TGlobal::Key> TGlobal::keys() {
+    return kKeys;
 }
 
 QString TGlobal::settingsPathFor(const QString& executablePath) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace platform {
@@ -30,6 +31,19 @@ public:
     explicit TGlobal(const QString& executablePath);
 
     static QString settingsPathFor(const QString& executablePath);
+
+    // One key of the section "Judge": the glossary of the settings as well as the list that
+    // load and save follow.
+    struct Key {
+        const char* name;
+        QString TGlobal::*value;
+        const char* fallback; // UTF-8
+        const char* control;  // the control that shows it, "" for none
+        const char* chinese;  // UTF-8
+        const char* english;
+    };
+    // The eighteen keys in the order in which they are read and written.
+    static std::span<const Key> keys();
 
     const QString& path() const { return path_; }
 

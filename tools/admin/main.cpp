@@ -11,12 +11,14 @@ extern const AdminCommand kNewDatabaseCommand;
 extern const AdminCommand kCapitalsCommand;
 extern const AdminCommand kPinyinCommand;
 extern const AdminCommand kQrPbmCommand;
+extern const AdminCommand kGlossaryCommand;
 
 static const std::array kCommands{
     kNewDatabaseCommand,
     kCapitalsCommand,
     kPinyinCommand,
     kQrPbmCommand,
+    kGlossaryCommand,
 };
 
 static void printUsage(QTextStream& err) {
