@@ -45,15 +45,24 @@ constexpr auto kWriteSection = "Judge";
 
 constexpr auto kDefaultDatabasePassword = "q7w2e9r4t6y8";
 
-// GB18030 first, as the program writes it; then UTF-8, as a UTF-8 editor leaves it.
+// GB18030 as the program writes it, or UTF-8 as a UTF-8 editor leaves it. Most Chinese text
+// in UTF-8 is also valid GB18030 (three UTF-8 bytes read as one and a half GB18030
+// characters: 现金 becomes 鐜伴噾), so validity alone cannot tell them apart. When both
+// readings are valid, UTF-8 wins only when it reads the bytes as fewer characters, which is
+// what Chinese in UTF-8 does; GBK text that happens to be valid UTF-8 reads as just as many
+// characters either way and stays GB18030.
 std::optional<QString> decodeValue(const QByteArray& raw) {
-    if (auto text = platform::fromGb18030(raw))
-        return text;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(raw);
-    if (utf8.hasError())
-        return std::nullopt;
-    return text;
+    QString asUtf8 = utf8.decode(raw);
+    const bool utf8Valid = !utf8.hasError();
+    auto asGb18030 = platform::fromGb18030(raw);
+    if (asGb18030 && utf8Valid)
+        return asUtf8.size() < asGb18030->size() ? asUtf8 : *asGb18030;
+    if (asGb18030)
+        return asGb18030;
+    if (utf8Valid)
+        return asUtf8;
+    return std::nullopt;
 }
 
 QString readText(const platform::IniFile& ini, const char* section, const char* key,

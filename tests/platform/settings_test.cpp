@@ -155,8 +155,14 @@ TEST(Settings, ValuesAreReadAsGb18030ElseUtf8WithoutSurroundingQuotes) {
                                           "str_swdjh=\"ABC \xB9\xAB\xCB\xBE\"\n"
                                           "str_bt=\"\n"
                                           "str_qy=\"a\"b\"\n"
-                                          "strbl1= \" padded \" \n");
+                                          "strbl1= \" padded \" \n"
+                                          // UTF-8 that is also valid GB18030 (鐜伴噾)
+                                          "str_fkfs=\xE7\x8E\xB0\xE9\x87\x91\n"
+                                          // GBK that is also valid UTF-8 (U+02ED)
+                                          "str_kj=\xCB\xAD\n");
     TGlobal global;
+    EXPECT_EQ(global.str_fkfs, QStringLiteral("现金"));
+    EXPECT_EQ(global.str_kj, QStringLiteral("谁"));
     EXPECT_EQ(global.str_skr, QStringLiteral("张三"));
     EXPECT_EQ(global.str_skdw, QStringLiteral("€ 张"));
     EXPECT_EQ(global.str_swdjh, QStringLiteral("ABC 公司"));
