@@ -138,15 +138,20 @@ constexpr bool recordIsConsistent() {
         if (derived == !column.control.empty())
             return false;
         if (derived) {
-            const InvoiceColumn* source = invoiceColumn(column.source);
-            if (!source || source->control.empty())
+            // By name and index rather than by pointer: the sanitizer build cannot compare
+            // pointers in a constant expression.
+            bool fed = false;
+            for (const InvoiceColumn& source : kInvoiceRecord)
+                fed = fed || (source.name == column.source && !source.control.empty());
+            if (!fed)
                 return false;
         }
     }
-    for (const InvoiceColumn& a : kInvoiceRecord) {
-        for (const InvoiceColumn& b : kInvoiceRecord) {
-            if (&a != &b &&
-                (a.name == b.name || (a.grid.position > 0 && a.grid.position == b.grid.position)))
+    for (size_t a = 0; a < kInvoiceRecord.size(); ++a) {
+        for (size_t b = a + 1; b < kInvoiceRecord.size(); ++b) {
+            const InvoiceColumn& x = kInvoiceRecord[a];
+            const InvoiceColumn& y = kInvoiceRecord[b];
+            if (x.name == y.name || (x.grid.position > 0 && x.grid.position == y.grid.position))
                 return false;
         }
     }

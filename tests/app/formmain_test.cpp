@@ -68,6 +68,7 @@ TEST(MainWindow, FirstShowingFillsTheEntryTabFromSettingsAndDatabase) {
     EXPECT_EQ(e.editiid->text(), QStringLiteral("0"));
     EXPECT_EQ(p.window->pg1->currentWidget(), &e);
     EXPECT_EQ(p.window->windowTitle(), platform::applicationTitle());
+    EXPECT_EQ(p.window->focusWidget(), e.Edit1); // the clerk types the first invoice at once
     EXPECT_TRUE(p.prompt->texts().isEmpty());
 
     // The reset differs in two fields: the invoice code and the industry category.
