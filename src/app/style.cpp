@@ -19,15 +19,30 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
-        if (element != PE_FrameFocusRect) {
+        // A drop-down list shows its current row by colour; a frame would hide its text.
+        const bool dropDown = widget && widget->inherits("QComboBoxListView");
+        if (element != PE_FrameFocusRect || dropDown) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
+        drawFocusFrame(option->rect, option->palette, painter);
+    }
+
+    // The tab bar marks its focused tab with nothing of its own in this style.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element == CE_TabBarTabLabel && (option->state & State_HasFocus))
+            drawFocusFrame(option->rect.adjusted(2, 2, -2, -1), option->palette, painter);
+    }
+
+private:
+    static void drawFocusFrame(const QRect& rect, const QPalette& palette, QPainter* painter) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setPen(QPen(option->palette.color(QPalette::Highlight), 2));
+        painter->setPen(QPen(palette.color(QPalette::Highlight), 2));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(option->rect.adjusted(1, 1, -1, -1));
+        painter->drawRect(rect.adjusted(1, 1, -1, -1));
         painter->restore();
     }
 };
@@ -57,9 +72,11 @@ void applyStyle(QApplication& app) {
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
     app.setPalette(p);
-    // Rows of drop-down lists: the row under the keyboard or the mouse stands out clearly.
+    // Rows of drop-down lists: high enough for the Song face, and the row under the keyboard
+    // or the mouse in the highlight colour.
     app.setStyleSheet(QStringLiteral(
-        "QComboBox QAbstractItemView { selection-background-color: #2F6EB5;"
-        " selection-color: white; }"));
+        "QComboBox QAbstractItemView::item { min-height: 22px; padding-left: 2px; }"
+        "QComboBox QAbstractItemView::item:selected { background: #2F6EB5; color: white; }"));
+
     app.setFont(platform::formFont(12));
 }
