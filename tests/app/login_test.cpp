@@ -4,6 +4,7 @@
 
 #include "support/scripted_prompt.h"
 #include "support/test_database.h"
+#include "support/files.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -12,11 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray{};
-}
 
 void addOperator(TestDatabase& db, const QString& number, const QString& password) {
     db.exec(QString::fromUtf8(sql::kInsertOperator[0]), {{":py", number},

@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "data/statements.h"
 
+#include "support/files.h"
 #include "support/test_database.h"
 
 #include <QDir>
@@ -14,13 +15,6 @@
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
-
-namespace {
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray{};
-}
-} // namespace
 
 TEST(Database, DeliveredDatabaseIsEncryptedAndHoldsTheSuperUserWithAHashedPassword) {
     TestDatabase db;

@@ -3,6 +3,7 @@
 #include "platform/ini_file.h"
 
 #include "support/temp_program.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,17 +12,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray{};
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 const QByteArray kFreshFile = "[Judge]\n"
                               "str_zg=\n"

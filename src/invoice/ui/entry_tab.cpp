@@ -344,9 +344,15 @@ void EntryTab::clearItemLines() {
 
 namespace {
 
-// An editable box makes its first item the current text as soon as it is added; a refilled
-// list starts with no text.
-void clearText(QComboBox* box) {
+// Empties `box` and fills its list with `column` of every row of `statement`. An editable box
+// makes its first item the current text as soon as it is added; a refilled list starts with
+// no text.
+void refill(QComboBox* box, Tdbhouse& house, sql::Statement statement, const QString& column) {
+    box->clear();
+    box->setEditText(QString());
+    Tdbhouse::Rows rows = house.read(statement);
+    while (rows.next())
+        box->addItem(rows.value(column).toString());
     box->setCurrentIndex(-1);
     box->setEditText(QString());
 }
@@ -354,18 +360,8 @@ void clearText(QComboBox* box) {
 } // namespace
 
 void EntryTab::reloadLists() {
-    ComboBox11->clear();
-    ComboBox11->setEditText(QString());
-    Tdbhouse::Rows operators = house_.read(sql::kOperatorsByIid);
-    while (operators.next())
-        ComboBox11->addItem(operators.value(QStringLiteral("zgxm")).toString());
-    clearText(ComboBox11);
-    ComboBox22->clear();
-    ComboBox22->setEditText(QString());
-    Tdbhouse::Rows items = house_.read(sql::kItemsByIid);
-    while (items.next())
-        ComboBox22->addItem(items.value(QStringLiteral("jyxm")).toString());
-    clearText(ComboBox22);
+    refill(ComboBox11, house_, sql::kOperatorsByIid, QStringLiteral("zgxm"));
+    refill(ComboBox22, house_, sql::kItemsByIid, QStringLiteral("jyxm"));
 }
 
 void EntryTab::startNewInvoice(bool firstShowing) {
