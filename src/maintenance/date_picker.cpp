@@ -86,7 +86,8 @@ TBrDateForm::TBrDateForm(QWidget* parent) : QDialog(parent) {
     connectGuarded(NextMonthBtn, &QPushButton::clicked, this, [this] { NextMonthBtnClick(); });
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connectGuarded(Calendar, &QCalendarWidget::selectionChanged, this, [this] { CalendarChange(); });
+    connectGuarded(Calendar, &QCalendarWidget::selectionChanged, this,
+                   [this] { CalendarChange(); });
     // A double click, or Enter in the calendar, confirms the date.
     connect(Calendar, &QCalendarWidget::activated, this, [this] { OKBtn->click(); });
 

@@ -3,9 +3,9 @@
 #include "data/dbhouse.h"
 #include "data/invoice_record.h"
 #include "platform/dates.h"
-#include "platform/ui/grid.h"
 #include "platform/numbers.h"
 #include "platform/prompt.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
 

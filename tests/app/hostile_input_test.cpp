@@ -4,8 +4,8 @@
 
 #include "app/formdl.h"
 #include "maintenance/date_picker.h"
-#include "program_fixture.h"
 #include "platform/ui/guarded_application.h"
+#include "program_fixture.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -79,14 +79,16 @@ TEST(HostileInput, EveryWindowSurvivesAndSaysWhatWentWrong) {
 
     for (const QString& text : hostileTexts()) {
         feed(p.window.get(), text, {QStringLiteral("BitBtn5")});
-        EXPECT_TRUE(plainTotal(entry.Edit45->text())) << entry.Edit45->text().left(40).toStdString();
+        EXPECT_TRUE(plainTotal(entry.Edit45->text()))
+            << entry.Edit45->text().left(40).toStdString();
         EXPECT_FALSE(entry.Edit8->text().isEmpty());
         feed(&login, text, {QStringLiteral("BitBtn2")});
         feed(&picker, text, {});
         // Every line amount hostile at once, the sum of two huge ones included.
         for (const ItemLine& line : entry.lines)
             line.amount->setText(text);
-        EXPECT_TRUE(plainTotal(entry.Edit45->text())) << entry.Edit45->text().left(40).toStdString();
+        EXPECT_TRUE(plainTotal(entry.Edit45->text()))
+            << entry.Edit45->text().left(40).toStdString();
         entry.BitBtn4Click();
         entry.BitBtn1Click();
     }
@@ -94,7 +96,8 @@ TEST(HostileInput, EveryWindowSurvivesAndSaysWhatWentWrong) {
     EXPECT_FALSE(p.prompt->texts().isEmpty()); // the refusals were said
 
     // Whatever was stored holds finite figures only.
-    for (const QVariantMap& row : p.db.rows(QStringLiteral("select je, je1, je2, je3, je4 from sw_djb"))) {
+    for (const QVariantMap& row :
+         p.db.rows(QStringLiteral("select je, je1, je2, je3, je4 from sw_djb"))) {
         for (const QVariant& figure : row)
             EXPECT_TRUE(std::isfinite(figure.toDouble()));
     }

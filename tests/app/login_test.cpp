@@ -2,9 +2,9 @@
 #include "data/passwords.h"
 #include "platform/global.h"
 
+#include "support/files.h"
 #include "support/scripted_prompt.h"
 #include "support/test_database.h"
-#include "support/files.h"
 
 #include <QComboBox>
 #include <QFile>

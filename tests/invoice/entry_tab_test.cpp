@@ -44,8 +44,7 @@ TEST(EntryTab, AmountThatIsNotANumberIsReportedAndKeepsTheTotal) {
         f.prompt->clear();
         f.tab.lines[1].amount->setText(QString::fromUtf8(typed));
         EXPECT_EQ(f.prompt->texts(),
-                  QStringList{QStringLiteral("“%1”不是有效的数字")
-                                  .arg(QString::fromUtf8(typed))});
+                  QStringList{QStringLiteral("“%1”不是有效的数字").arg(QString::fromUtf8(typed))});
         EXPECT_EQ(f.tab.Edit45->text(), QStringLiteral("8"));
     }
     f.tab.lines[1].amount->setText(QStringLiteral("-5"));

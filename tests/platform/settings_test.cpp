@@ -2,8 +2,8 @@
 #include "platform/global.h"
 #include "platform/ini_file.h"
 
-#include "support/temp_program.h"
 #include "support/files.h"
+#include "support/temp_program.h"
 
 #include <QDir>
 #include <QFile>

@@ -72,8 +72,8 @@ int glossary(const QStringList& args, QTextStream& out, QTextStream& err) {
     out << "\n## Settings (`piaoju.ini`, section `[Judge]`)\n\n"
            "| key | 中文 | meaning | default | control |\n|---|---|---|---|---|\n";
     for (const TGlobal::Key& k : TGlobal::keys()) {
-        const QString control = *k.control ? QStringLiteral("`%1`").arg(QString::fromUtf8(k.control))
-                                           : QString();
+        const QString control =
+            *k.control ? QStringLiteral("`%1`").arg(QString::fromUtf8(k.control)) : QString();
         out << "| `" << k.name << "` | " << QString::fromUtf8(k.chinese) << " | " << k.english
             << " | " << QString::fromUtf8(k.fallback) << " | " << control << " |\n";
     }

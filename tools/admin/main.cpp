@@ -14,11 +14,7 @@ extern const AdminCommand kQrPbmCommand;
 extern const AdminCommand kGlossaryCommand;
 
 static const std::array kCommands{
-    kNewDatabaseCommand,
-    kCapitalsCommand,
-    kPinyinCommand,
-    kQrPbmCommand,
-    kGlossaryCommand,
+    kNewDatabaseCommand, kCapitalsCommand, kPinyinCommand, kQrPbmCommand, kGlossaryCommand,
 };
 
 static void printUsage(QTextStream& err) {

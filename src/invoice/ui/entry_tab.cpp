@@ -263,8 +263,9 @@ bool EntryTab::filterEvent(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // F4 or Alt+Down opens the date picker from the keyboard, as in a drop-down box.
-        if (watched == Edit5 && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down &&
-                                                              key->modifiers() & Qt::AltModifier))) {
+        if (watched == Edit5 &&
+            (key->key() == Qt::Key_F4 ||
+             (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier))) {
             BitBtn6Click();
             return true;
         }

@@ -28,8 +28,7 @@ template <class Handler> auto guard(QWidget* owner, Handler handler) {
 template <class Sender, class Signal, class Handler>
 QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, QWidget* owner,
                                        Handler handler) {
-    return QObject::connect(sender, signal, owner,
-                            guard(owner, std::move(handler)));
+    return QObject::connect(sender, signal, owner, guard(owner, std::move(handler)));
 }
 
 // An event handler's body inside the guard: `fallback` is its answer after an error.

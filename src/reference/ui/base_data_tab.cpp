@@ -2,9 +2,9 @@
 
 #include "data/dbhouse.h"
 #include "platform/global.h"
-#include "platform/ui/grid.h"
 #include "platform/ini_file.h"
 #include "platform/prompt.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
 
@@ -40,7 +40,8 @@ BaseDataTab::BaseDataTab(TGlobal& global, Tdbhouse& house, QWidget* parent)
     Edit53 = named(new QLineEdit(this), "Edit53");
     Edit54 = named(new QLineEdit(this), "Edit54");
     BitBtn24 = named(new QPushButton(QStringLiteral("保存"), this), "BitBtn24");
-    platform::ui::connectGuarded(BitBtn24, &QPushButton::clicked, this, [this] { BitBtn24Click(); });
+    platform::ui::connectGuarded(BitBtn24, &QPushButton::clicked, this,
+                                 [this] { BitBtn24Click(); });
 
     auto* payers = named(new QGroupBox(QStringLiteral("付款单位信息表"), this), "GroupBox3");
     auto* payerLayout = new QVBoxLayout(payers);
