@@ -10,6 +10,7 @@
 #include "platform/ui/widgets.h"
 #include "query/query_tab.h"
 #include "reference/ui/base_data_tab.h"
+#include "reference/ui/lookups.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -40,6 +41,10 @@ TFormmain::TFormmain(TGlobal& global, Tdbhouse& house, QWidget* parent)
     connectGuarded(pg1, &QTabWidget::currentChanged, this, [this](int index) { pg1Change(index); });
     TabSheet1->pickDate = [](QWidget* owner) { return TBrDateForm::pick(owner); };
     connectGuarded(TabSheet1, &EntryTab::exitRequested, this, [this] { BitBtn5Click(); });
+    TabSheet1->pickPayer = [&house](QWidget* owner) { return TFormdcdwxx::pick(owner, house); };
+    TabSheet1->pickItem = [&house](QWidget* owner) { return TFormdcsp::pick(owner, house); };
+    connectGuarded(TabSheet3, &BaseDataTab::operatorsChanged, this,
+                   [this] { TabSheet1->reloadCashiers(); });
 }
 
 void TFormmain::showEvent(QShowEvent* event) {

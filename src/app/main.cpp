@@ -9,6 +9,8 @@
 #include "platform/ini_file.h"
 #include "platform/prompt.h"
 #include "platform/ui/guarded_application.h"
+#include "reference/ui/base_data_tab.h"
+#include "reference/ui/formmmxg.h"
 
 int main(int argc, char** argv) {
     GuardedApplication app(argc, argv);
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
         Tdbhouse house;
         setDbhouse(&house);
         TFormmain Formmain(global, house);
+        TFormmmxg Formmmxg(house, &Formmain);
+        Formmain.TabSheet3->Formmmxg = &Formmmxg;
         TFormdl Formdl(global, house, &Formmain);
         Formmain.runLogin = [&Formdl] { return Formdl.run() == TFormdl::Outcome::LoggedIn; };
         Formmain.show();

@@ -15,3 +15,12 @@ bool operatorPasswordMatches(Tdbhouse& house, const QString& number, const QStri
 }
 
 } // namespace data
+
+namespace data {
+
+void setOperatorPassword(Tdbhouse& house, const QString& number, const QString& password) {
+    house.execute(sql::kUpdateOperatorPassword, {{QStringLiteral(":mm"), hashPassword(password)},
+                                                 {QStringLiteral(":py"), number}});
+}
+
+} // namespace data

@@ -24,18 +24,25 @@ inline constexpr const char* kCountOperatorsByNumber[] = {
 inline constexpr const char* kInsertOperator[] = {
     "insert into zgxxb(py,zgxm,bz,mm) values(:py,:zgxm,:bz,:mm)"};
 inline constexpr const char* kDeleteOperatorByName[] = {"delete from zgxxb where zgxm= :zgxm "};
+// Operators may share a name, so the base-data tab deletes the selected row by its key.
+inline constexpr const char* kDeleteOperatorById[] = {"delete from zgxxb where iid= :iid "};
 
 // Payer units.
 inline constexpr const char* kPayersByIid[] = {"select * from sw_dwmcb order by iid "};
 inline constexpr const char* kPayersByName[] = {"select * from sw_dwmcb order by dwmc "};
 inline constexpr const char* kPayersNameLike[] = {
     "select * from sw_dwmcb where dwmc like :dwmc  order by dwmc "};
+// The payer lookup's search, by name or by initials as its label invites.
+inline constexpr const char* kPayersNameOrInitialsLike[] = {
+    "select * from sw_dwmcb where dwmc like :dwmc or pyzjh like :pyzjh  order by dwmc "};
 inline constexpr const char* kInsertPayer[] = {
     "insert into sw_dwmcb(dwmc,pyzjh) values(:dwmc,:pyzjh )"};
 inline constexpr const char* kCountPayersByName[] = {
     "select count(*) as expr1001 from sw_dwmcb where dwmc= :dwmc"};
 inline constexpr const char* kInsertPayerWithNumber[] = {
     "insert into sw_dwmcb(dwmc,pyzjh,bh) values(:dwmc,:pyzjh,:bh )"};
+// The base-data tab deletes the selected payer by its key: names may repeat.
+inline constexpr const char* kDeletePayerById[] = {"delete from sw_dwmcb where iid= :iid "};
 
 // Business items.
 inline constexpr const char* kItemsByIid[] = {"select * from sw_jyxmb order by iid "};
@@ -48,6 +55,8 @@ inline constexpr const char* kCountItemsByName[] = {
     "select count(*) as expr1001 from sw_jyxmb where jyxm= :jyxm"};
 inline constexpr const char* kInsertItemWithInitials[] = {
     "insert into sw_jyxmb(jyxm,pyzjh,gg,dw) values(:jyxm,:pyzjh,:gg,:dw )"};
+// The base-data tab deletes the selected item by its key: names may repeat.
+inline constexpr const char* kDeleteItemById[] = {"delete from sw_jyxmb where iid= :iid "};
 
 // Invoices.
 inline constexpr const char* kInsertInvoice[] = {

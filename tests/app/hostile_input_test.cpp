@@ -73,6 +73,9 @@ TEST(HostileInput, EveryWindowSurvivesAndSaysWhatWentWrong) {
     ASSERT_TRUE(p.window->FormShow());
     EntryTab& entry = p.entry();
     entry.pickDate = [](QWidget*) { return std::optional<QDate>(QDate(2026, 12, 1)); };
+    // The lookups would wait for a choice; their own tests feed them.
+    entry.pickPayer = [](QWidget*) { return std::optional<reference::PayerPick>(); };
+    entry.pickItem = [](QWidget*) { return std::optional<reference::ItemPick>(); };
     TFormdl login(*p.global, p.db.house);
     ASSERT_TRUE(login.FormShow());
     TBrDateForm picker;

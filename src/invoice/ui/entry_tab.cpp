@@ -137,11 +137,10 @@ void EntryTab::buildControls() {
     BitBtn4 = named(new QPushButton(QStringLiteral("保存"), this), "BitBtn4");
     BitBtn3 = named(new QPushButton(QStringLiteral("打印设计"), this), "BitBtn3");
     BitBtn5 = named(new QPushButton(QStringLiteral("退出"), this), "BitBtn5");
-    // Printing and the lookup dialogs are not there yet; their buttons wait disabled.
-    for (QPushButton* waiting : {BitBtn2, BitBtn3, BitBtn13})
+    // Printing is not there yet; its buttons wait disabled.
+    for (QPushButton* waiting : {BitBtn2, BitBtn3})
         waiting->setEnabled(false);
-    for (const ItemLine& line : lines)
-        line.pick->setEnabled(false);
+    connectPicks();
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
     connectGuarded(BitBtn5, &QPushButton::clicked, this, [this] { emit exitRequested(); });
@@ -360,8 +359,12 @@ void refill(QComboBox* box, Tdbhouse& house, sql::Statement statement, const QSt
 
 } // namespace
 
-void EntryTab::reloadLists() {
+void EntryTab::reloadCashiers() {
     refill(ComboBox11, house_, sql::kOperatorsByIid, QStringLiteral("zgxm"));
+}
+
+void EntryTab::reloadLists() {
+    reloadCashiers();
     refill(ComboBox22, house_, sql::kItemsByIid, QStringLiteral("jyxm"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "invoice/save_invoice.h"
+#include "reference/picks.h"
 
 #include <QDate>
 #include <QImage>
@@ -39,12 +40,18 @@ public:
 
     // Picks a date for the date button; nullopt when the user cancels. Set by the application.
     std::function<std::optional<QDate>(QWidget* parent)> pickDate;
+    // Pick a payer or an item from their lists for the "选择" buttons; nullopt when nothing
+    // was chosen. Set by the application.
+    std::function<std::optional<reference::PayerPick>(QWidget* parent)> pickPayer;
+    std::function<std::optional<reference::ItemPick>(QWidget* parent)> pickItem;
 
     // The state of a new invoice as the program's first showing leaves it.
     void fillForFirstShowing();
     // Refills the cashier list and the hidden business-item list from the database; both
     // boxes are left without text.
     void reloadLists();
+    // Refills the cashier list alone, leaving it without text.
+    void reloadCashiers();
     // Puts the keyboard focus on the first field of the invoice.
     void focusFirstField();
 
@@ -57,6 +64,11 @@ public:
     // Composes the QR payload into Edit55, draws its image into Image1 and saves it as
     // 555.bmp in the program folder. False when an error was shown.
     bool tobmpClick();
+
+    // The payer's "选择".
+    void BitBtn13Click();
+    // The "选择" of item line `index` (0 to 3: BitBtn18 to BitBtn21).
+    void pickItemLine(size_t index);
 
     // The clock of the payload's print time; tests fix it.
     std::function<QTime()> printClock = [] { return QTime::currentTime(); };
@@ -115,6 +127,7 @@ private:
     bool filterEvent(QObject* watched, QEvent* event);
     void buildControls();
     void buildLayout();
+    void connectPicks();
     void startNewInvoice(bool firstShowing);
     void clearItemLines();
     void lineAmountChanged();

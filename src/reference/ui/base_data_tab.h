@@ -1,10 +1,15 @@
 #pragma once
 
-#include <QWidget>
+#include "data/statements.h"
 
+#include <QWidget>
+#include <map>
+
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class TGlobal;
+class TFormmmxg;
 class Tdbhouse;
 namespace platform {
 class BoundGrid;
@@ -20,17 +25,72 @@ public:
     // Reopens the three lists and shows the variables as last saved.
     void refresh();
 
-    void BitBtn24Click(); // the variables' "保存"
+    // The password dialog, made by the application at start-up.
+    TFormmmxg* Formmmxg = nullptr;
 
+    // Payer units.
+    void Edit14Exit();
+    void BitBtn14Click(); // "保存"
+    void BitBtn15Click(); // "删除"
+    // Business items.
+    void BitBtn16Click(); // "保存"
+    void BitBtn17Click(); // "删除"
+    void BitBtn24Click(); // the variables' "保存"
+    // Operators.
+    void SpeedButton17Click(); // "保存"
+    void SpeedButton18Click(); // "删除"
+    void SpeedButton25Click(); // "密码修改"
+
+    QLineEdit* Edit14; // 付款单位名称
+    QLineEdit* Edit15; // 拼音助记符
+    QPushButton* BitBtn14;
+    QPushButton* BitBtn15;
     platform::BoundGrid* DBGrid2; // payer units
+
+    QLineEdit* Edit16; // 经营项目
+    QLineEdit* Edit46; // 规格, hidden
+    QLineEdit* Edit47; // 单位, hidden
+    QPushButton* BitBtn16;
+    QPushButton* BitBtn17;
     platform::BoundGrid* DBGrid3; // business items
-    platform::BoundGrid* DBGrid4; // operators
     QLineEdit* Edit52;            // 变量1
     QLineEdit* Edit53;            // 变量2
     QLineEdit* Edit54;            // 变量3
     QPushButton* BitBtn24;
 
+    QLineEdit* Edit17;    // 员工姓名
+    QLineEdit* Edit18;    // 员工编号
+    QLineEdit* Edit19;    // 登录密码
+    QLineEdit* Edit20;    // 确认密码
+    QComboBox* ComboBox3; // 员工类型
+    QPushButton* SpeedButton17;
+    QPushButton* SpeedButton18;
+    QPushButton* SpeedButton25;
+    platform::BoundGrid* DBGrid4; // operators
+
+signals:
+    // An operator was added: the entry tab's cashier list follows.
+    void operatorsChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void buildControls();
+    void buildLayout();
+    QWidget* payerGroup();
+    QWidget* itemGroup();
+    QWidget* operatorGroup();
+    bool filterEvent(QObject* watched, QEvent* event);
+    // Deletes the current row of `grid` by its key after asking `question` + its `nameField`.
+    void deleteCurrent(platform::BoundGrid* grid, const char* nameField, const QString& question,
+                       sql::Statement statement, void (BaseDataTab::*reopen)());
+    void showPayers();
+    void showItems();
+    void showOperators();
+
     TGlobal& global_;
     Tdbhouse& house_;
+    bool payerNameTyped_ = false; // Edit14 changed since its mnemonic was last computed
+    std::map<QObject*, QWidget*> enterMovesTo_;
 };
