@@ -86,6 +86,7 @@ TEST(ItemLookup, SearchesByNameOrInitialsFromTheStartAndChoosesTheHighlightedRow
     onModal<TFormdcsp>([&](TFormdcsp& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("品名信息"));
         EXPECT_EQ(d.focusWidget(), d.DBGrid1);
+        EXPECT_EQ(d.DBGrid1->currentIndex().row(), 0);
         for (const Case& c : cases) {
             d.Edit1->setText(QString::fromUtf8(c.search));
             d.BitBtn3Click();

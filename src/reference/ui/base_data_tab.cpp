@@ -33,7 +33,7 @@ void BaseDataTab::buildControls() {
     BitBtn15 = named(new QPushButton(QStringLiteral("删除"), this), "BitBtn15");
     DBGrid2 =
         named(new platform::BoundGrid(
-                  &house_.qdw, {{"dwmc", "单位名称", 100}, {"pyzjh", "拼音助记符", 100}}, this),
+                  &house_.qdw, {{"dwmc", "单位名称", 170}, {"pyzjh", "拼音助记符", 100}}, this),
               "DBGrid2");
 
     Edit16 = named(new QLineEdit(this), "Edit16");

@@ -62,6 +62,10 @@ LookupDialog::LookupDialog(Tdbhouse& house, QSqlQueryModel& query,
     connectGuarded(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { DBGrid1DblClick(); });
     DBGrid1->installEventFilter(this);
     Edit1->installEventFilter(this);
+    // The caller opened the query before the grid existed: highlight its first row, so that
+    // Enter takes it at once.
+    if (query.rowCount() > 0)
+        DBGrid1->selectRow(0);
 }
 
 int LookupDialog::rows() const {
