@@ -103,6 +103,8 @@ Restored restoreDatabase(Tdbhouse& house, const QString& databasePath, const QSt
         if (QFileInfo::exists(databasePath + QStringLiteral("-journal")))
             throw CopyError(QStringLiteral("数据库正被其他程序使用，请先退出其他程序"));
         keepSafetyCopy(databasePath, restored.safetyCopy);
+        // The restored database is read and written by whoever could before.
+        QFile::setPermissions(copy->path(), QFileInfo(databasePath).permissions());
         copy->replace(databasePath);
     } catch (const CopyError& e) {
         house.openConnection(databasePath, key);

@@ -25,8 +25,8 @@ QString askForBackupFile(QWidget* parent, const QString& folder) {
 QString question(const QString& file, const data::BackupSummary& summary) {
     const QString none = QStringLiteral("无");
     return QStringLiteral("备份文件：%1\n单据数：%2 张\n最早开票日期：%3\n最晚开票日期：%4\n\n"
-                          "恢复后，当前的数据库将被这个备份代替；当前的数据库会先另存一份在它旁边。"
-                          "\n确定要恢复吗？")
+                          "恢复后，当前的数据库将被这个备份代替；\n"
+                          "当前的数据库会先另存一份在它旁边。\n\n确定要恢复吗？")
         .arg(QDir::toNativeSeparators(file))
         .arg(summary.invoices)
         .arg(summary.firstDate.isEmpty() ? none : summary.firstDate,

@@ -100,6 +100,12 @@ Tqdljfm::Tqdljfm(std::vector<Volume> volumes, QWidget* parent)
     setAccessibleName(windowTitle());
 
     using platform::ui::connectGuarded;
+    // The tree is read in the background: the opened folder is shown once its branch is there.
+    connectGuarded(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        const QString branch = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+        if (opened_ == path || opened_.startsWith(branch))
+            showOpenedFolder();
+    });
     // Enter and a double click open the highlighted folder.
     connectGuarded(DirectoryListBox1, &QTreeView::activated, this,
                    [this](const QModelIndex& index) { openFolder(folders_->filePath(index)); });
@@ -171,14 +177,18 @@ void Tqdljfm::openFolder(const QString& path) {
         return;
     opened_ = info.absoluteFilePath();
     lastFolder() = opened_;
-    const QModelIndex index = folders_->index(opened_);
-    if (index.isValid()) {
-        DirectoryListBox1->setCurrentIndex(index);
-        DirectoryListBox1->expand(index);
-        DirectoryListBox1->scrollTo(index);
-    }
+    showOpenedFolder();
     FileListBox1->setRootIndex(files_->setRootPath(opened_));
     Label1->setText(QStringLiteral("当前文件夹：%1").arg(QDir::toNativeSeparators(opened_)));
+}
+
+void Tqdljfm::showOpenedFolder() {
+    const QModelIndex index = folders_->index(opened_);
+    if (!index.isValid())
+        return;
+    DirectoryListBox1->setCurrentIndex(index);
+    DirectoryListBox1->expand(index);
+    DirectoryListBox1->scrollTo(index);
 }
 
 void Tqdljfm::BitBtn1Click() {

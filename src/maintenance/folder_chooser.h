@@ -44,6 +44,7 @@ private:
     // Why the volume cannot take a backup, or an empty text.
     QString refusal(const Volume& volume) const;
     void showVolume(int index);
+    void showOpenedFolder();
     void refuse(const QString& text);
 
     std::vector<Volume> volumes_;

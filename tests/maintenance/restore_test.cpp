@@ -36,11 +36,14 @@ TEST(Restore, InspectionShowsTheInvoicesOfTheBackup) {
 TEST(Restore, ReplacesTheDatabaseKeepsASafetyCopyAndTheProgramGoesOn) {
     WithBackup f;
     f.saveInvoice(QStringLiteral("AFTER"));
+    const QFile::Permissions access = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
+    ASSERT_TRUE(QFile::setPermissions(f.db.path(), access));
     const QByteArray current = readFile(f.db.path());
     const data::Restored restored =
         data::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
     ASSERT_EQ(restored.outcome, Outcome::Done);
     EXPECT_EQ(f.numbersIn(f.db.path()), (QStringList{"B1", "B2"}));
+    EXPECT_EQ(QFileInfo(f.db.path()).permissions().toInt() & 0x7077, access.toInt()); // owner, group, others
     EXPECT_EQ(readFile(restored.safetyCopy), current);
     EXPECT_EQ(QFileInfo(restored.safetyCopy).absolutePath(), QFileInfo(f.db.path()).absolutePath());
     EXPECT_EQ(BackupFixture::strays(f.folder()), QStringList{});
@@ -130,6 +133,7 @@ TEST(Restore, CancelledRestoreChangesNothing) {
 // program folder row for row.
 TEST(Restore, MillionInvoicesComeBackIdentical) {
     BackupFixture source;
+    source.db.exec(QStringLiteral("PRAGMA cache_size = -65536")); // the indexes stay in memory
     source.db.exec(QStringLiteral(
         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
         "insert into sw_djb(jdph, kprq, fkdw, fkdwpyzjh, je, pm1, je1, fphm) "
@@ -148,8 +152,9 @@ TEST(Restore, MillionInvoicesComeBackIdentical) {
     EXPECT_EQ(summary.invoices, 1000000);
     EXPECT_EQ(summary.firstDate, QStringLiteral("2020-01-01"));
 
-    // Row for row, both ways, every column. An attached file is read with the engine's
-    // default page size, which is not ours.
+    // Row for row, every column: as many rows, and none of the source missing from the
+    // restored file. An attached file is read with the engine's default page size, which is
+    // not ours.
     source.db.exec(QStringLiteral("PRAGMA cipher_default_page_size = 4096"));
     source.db.exec(QStringLiteral("attach database :file as restored key :key"),
                    {{QStringLiteral(":file"), target.db.path()},
@@ -167,8 +172,14 @@ TEST(Restore, MillionInvoicesComeBackIdentical) {
                 .value(QStringLiteral("n"))
                 .toLongLong();
         };
+        const auto rows = [&](const QString& schema) {
+            return source.db.rows(QStringLiteral("select count(*) as n from %1.%2").arg(schema, t))
+                .front()
+                .value(QStringLiteral("n"))
+                .toLongLong();
+        };
+        EXPECT_EQ(rows(QStringLiteral("main")), rows(QStringLiteral("restored")));
         EXPECT_EQ(differing(QStringLiteral("main"), QStringLiteral("restored")), 0);
-        EXPECT_EQ(differing(QStringLiteral("restored"), QStringLiteral("main")), 0);
     }
     source.db.exec(QStringLiteral("detach database restored"));
     target.saveInvoice(QStringLiteral("NEXT"));
