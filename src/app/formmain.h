@@ -27,7 +27,7 @@ public:
     // database could not be opened).
     bool FormShow();
     void pg1Change(int index);
-    void BitBtn5Click(); // "退出"
+    void BitBtn5Click();       // "退出"
     void SpeedButton36Click(); // "数据备份"
     // Every tab reads the database anew, after a restore has replaced it; a new invoice is
     // begun, since one being edited belonged to the database that was replaced.

@@ -10,8 +10,8 @@
 namespace data {
 
 BackupError::BackupError(const QString& message, const QString& cause)
-    : std::runtime_error((cause.isEmpty() ? message : message + QLatin1Char('\n') + cause)
-                             .toStdString()),
+    : std::runtime_error(
+          (cause.isEmpty() ? message : message + QLatin1Char('\n') + cause).toStdString()),
       message_(message), cause_(cause) {}
 
 QString BackupError::text() const {

@@ -45,8 +45,7 @@ void keepSafetyCopy(const QString& databasePath, const QString& safetyPath) {
 
 } // namespace
 
-BackupSummary inspectBackup(const QString& file, const QString& key,
-                            const QString& databasePath) {
+BackupSummary inspectBackup(const QString& file, const QString& key, const QString& databasePath) {
     if (!QFileInfo(file).isFile())
         throw BackupError(text(kNoBackupFile));
     if (!databasePath.isEmpty() &&
@@ -69,9 +68,9 @@ BackupSummary inspectBackup(const QString& file, const QString& key,
 
 QString safetyCopyPath(const QString& databasePath, const QDateTime& now) {
     const QFileInfo database(databasePath);
-    const QString stem = database.absoluteDir().filePath(
-        database.completeBaseName() + QStringLiteral("-恢复前-") +
-        now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString stem =
+        database.absoluteDir().filePath(database.completeBaseName() + QStringLiteral("-恢复前-") +
+                                        now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
     QString path = stem + QStringLiteral(".mdb");
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = stem + QStringLiteral("-%1.mdb").arg(n);

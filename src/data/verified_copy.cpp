@@ -58,7 +58,8 @@ void VerifiedCopy::replace(const QString& target) {
     path_.clear();
     // The new name is durable only once the folder's entries are on disk.
     if (!syncToDisk(QFileInfo(target).absolutePath()))
-        throw CopyError(QStringLiteral("无法把文件夹 %1 写入磁盘").arg(QFileInfo(target).absolutePath()));
+        throw CopyError(
+            QStringLiteral("无法把文件夹 %1 写入磁盘").arg(QFileInfo(target).absolutePath()));
 }
 
 void verifyDatabase(const QString& path, const QString& key) {

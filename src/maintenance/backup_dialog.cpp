@@ -173,10 +173,9 @@ data::CopyProgress TFormxtbf::progressWindow(const QString& label) {
 
 void TFormxtbf::BitBtn1Click() {
     try {
-        const data::Outcome outcome =
-            data::backupDatabase(house_, global_.databasePassword(), Edit1->text(),
-                                 platform::programFolder(),
-                                 progressWindow(QStringLiteral("正在备份数据库...")));
+        const data::Outcome outcome = data::backupDatabase(
+            house_, global_.databasePassword(), Edit1->text(), platform::programFolder(),
+            progressWindow(QStringLiteral("正在备份数据库...")));
         if (outcome == data::Outcome::Cancelled) {
             notice(QStringLiteral("数据备份已取消，原来的备份没有改变。"));
             return;

@@ -18,8 +18,8 @@ namespace {
 
 QString askForBackupFile(QWidget* parent, const QString& folder) {
     return QFileDialog::getOpenFileName(parent, QStringLiteral("选择要恢复的备份文件"), folder,
-                                        QStringLiteral("数据库备份 (*.mdb);;所有文件 (*)"),
-                                        nullptr, QFileDialog::DontUseNativeDialog);
+                                        QStringLiteral("数据库备份 (*.mdb);;所有文件 (*)"), nullptr,
+                                        QFileDialog::DontUseNativeDialog);
 }
 
 QString question(const QString& file, const data::BackupSummary& summary) {
@@ -36,11 +36,10 @@ QString question(const QString& file, const data::BackupSummary& summary) {
 } // namespace
 
 void TFormxtbf::BitBtn2Click() {
-    const QString folder = QFileInfo(Edit1->text().trimmed()).isDir()
-                               ? Edit1->text().trimmed()
-                               : platform::programFolder();
-    const QString file = chooseBackupFile ? chooseBackupFile(this, folder)
-                                          : askForBackupFile(this, folder);
+    const QString folder = QFileInfo(Edit1->text().trimmed()).isDir() ? Edit1->text().trimmed()
+                                                                      : platform::programFolder();
+    const QString file =
+        chooseBackupFile ? chooseBackupFile(this, folder) : askForBackupFile(this, folder);
     if (file.isEmpty())
         return;
     const QString key = global_.databasePassword();

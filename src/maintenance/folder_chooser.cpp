@@ -81,10 +81,12 @@ Tqdljfm::Tqdljfm(std::vector<Volume> volumes, QWidget* parent)
     auto* treeColumn = new QVBoxLayout;
     treeColumn->addWidget(platform::labelFor(QStringLiteral("驱动器(&D):"), DriveComboBox1, this));
     treeColumn->addWidget(DriveComboBox1);
-    treeColumn->addWidget(platform::labelFor(QStringLiteral("文件夹(&F):"), DirectoryListBox1, this));
+    treeColumn->addWidget(
+        platform::labelFor(QStringLiteral("文件夹(&F):"), DirectoryListBox1, this));
     treeColumn->addWidget(DirectoryListBox1, 1);
     auto* fileColumn = new QVBoxLayout;
-    fileColumn->addWidget(platform::labelFor(QStringLiteral("已有的数据库(&L):"), FileListBox1, this));
+    fileColumn->addWidget(
+        platform::labelFor(QStringLiteral("已有的数据库(&L):"), FileListBox1, this));
     fileColumn->addWidget(FileListBox1, 1);
     lists->addLayout(treeColumn, 3);
     lists->addLayout(fileColumn, 2);

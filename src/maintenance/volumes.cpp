@@ -15,7 +15,8 @@ bool isRemovableMount(const QString& root) {
 std::vector<Volume> mountedVolumes() {
     std::vector<Volume> volumes;
     const QStorageInfo root = QStorageInfo::root();
-    volumes.push_back({QStringLiteral("/ （系统）"), QStringLiteral("/"), false, root.isReadOnly()});
+    volumes.push_back(
+        {QStringLiteral("/ （系统）"), QStringLiteral("/"), false, root.isReadOnly()});
     const QString home = QDir::homePath();
     if (home != QLatin1String("/"))
         volumes.push_back({QStringLiteral("%1 （主文件夹）").arg(home), home, false,

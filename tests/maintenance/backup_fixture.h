@@ -21,9 +21,9 @@ struct BackupFixture {
     // Saves an invoice through the data module, as the entry tab does.
     void saveInvoice(const QString& number, const QString& date = QStringLiteral("2026-12-01")) {
         Bindings bindings;
-        for (const char* column : {"jdph", "jqbm", "skdw", "swdjh", "sky", "fwxm", "jedx", "skm",
-                                   "fkdw", "fkdwpyzjh", "fphm", "fkfbh", "skfbh", "fpdm", "fphmr",
-                                   "fkfs", "hylb"})
+        for (const char* column :
+             {"jdph", "jqbm", "skdw", "swdjh", "sky", "fwxm", "jedx", "skm", "fkdw", "fkdwpyzjh",
+              "fphm", "fkfbh", "skfbh", "fpdm", "fphmr", "fkfs", "hylb"})
             bindings.emplace_back(QLatin1Char(':') + QLatin1String(column), QString());
         for (const char* line : {"pm", "gg", "dw", "sl", "dj", "je"})
             for (int i = 1; i <= 4; ++i)
@@ -50,7 +50,8 @@ struct BackupFixture {
     static QStringList strays(const QString& path) {
         QStringList names = QDir(path).entryList(QDir::Files | QDir::Hidden);
         names.removeIf([](const QString& name) {
-            return name == QLatin1String("kbwDemo.mdb") || name.startsWith(QLatin1String("kbwDemo-"));
+            return name == QLatin1String("kbwDemo.mdb") ||
+                   name.startsWith(QLatin1String("kbwDemo-"));
         });
         return names;
     }

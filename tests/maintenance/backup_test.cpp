@@ -16,15 +16,15 @@ QString utf8(const char* text) {
 TEST(Backup, DefaultFolderIsCreatedAndTheNextBackupReplacesTheFirst) {
     BackupFixture f;
     f.saveInvoice(QStringLiteral("A1"));
-    ASSERT_EQ(data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()),
-                                   f.folder()),
-              Outcome::Done);
+    ASSERT_EQ(
+        data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()), f.folder()),
+        Outcome::Done);
     EXPECT_EQ(f.numbersIn(f.defaultBackup()), QStringList{QStringLiteral("A1")});
 
     f.saveInvoice(QStringLiteral("A2"));
-    ASSERT_EQ(data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()),
-                                   f.folder()),
-              Outcome::Done);
+    ASSERT_EQ(
+        data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()), f.folder()),
+        Outcome::Done);
     EXPECT_EQ(f.numbersIn(f.defaultBackup()), (QStringList{"A1", "A2"}));
     EXPECT_EQ(BackupFixture::strays(f.folder() + QStringLiteral("/backup")), QStringList{});
     // The program goes on with its database.

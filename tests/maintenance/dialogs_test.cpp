@@ -164,12 +164,13 @@ TEST(FolderChooser, NewFolderAndOkTakeTheOpenedFolder) {
     QTemporaryDir volume;
     Tqdljfm chooser({{QStringLiteral("v"), volume.path()}});
     chooser.openFolder(volume.path());
-    prompt->answerInputs({QStringLiteral("备份2026"), QStringLiteral("../outside"), std::nullopt,
-                          QString()});
+    prompt->answerInputs(
+        {QStringLiteral("备份2026"), QStringLiteral("../outside"), std::nullopt, QString()});
     for (int i = 0; i < 4; ++i)
         chooser.BitBtn1Click();
     EXPECT_TRUE(QFileInfo(volume.filePath(QStringLiteral("备份2026"))).isDir());
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(volume.path()).dir().filePath(QStringLiteral("outside"))));
+    EXPECT_FALSE(
+        QFileInfo::exists(QFileInfo(volume.path()).dir().filePath(QStringLiteral("outside"))));
     // Four input boxes, and a refusal of the name that climbs out only.
     ASSERT_EQ(prompt->shown().size(), 5u);
     EXPECT_EQ(prompt->shown()[0].caption, QStringLiteral("新建文件夹"));

@@ -36,14 +36,16 @@ TEST(Restore, InspectionShowsTheInvoicesOfTheBackup) {
 TEST(Restore, ReplacesTheDatabaseKeepsASafetyCopyAndTheProgramGoesOn) {
     WithBackup f;
     f.saveInvoice(QStringLiteral("AFTER"));
-    const QFile::Permissions access = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
+    const QFile::Permissions access =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
     ASSERT_TRUE(QFile::setPermissions(f.db.path(), access));
     const QByteArray current = readFile(f.db.path());
     const data::Restored restored =
         data::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
     ASSERT_EQ(restored.outcome, Outcome::Done);
     EXPECT_EQ(f.numbersIn(f.db.path()), (QStringList{"B1", "B2"}));
-    EXPECT_EQ(QFileInfo(f.db.path()).permissions().toInt() & 0x7077, access.toInt()); // owner, group, others
+    EXPECT_EQ(QFileInfo(f.db.path()).permissions().toInt() & 0x7077,
+              access.toInt()); // owner, group, others
     EXPECT_EQ(readFile(restored.safetyCopy), current);
     EXPECT_EQ(QFileInfo(restored.safetyCopy).absolutePath(), QFileInfo(f.db.path()).absolutePath());
     EXPECT_EQ(BackupFixture::strays(f.folder()), QStringList{});
@@ -156,9 +158,9 @@ TEST(Restore, MillionInvoicesComeBackIdentical) {
     // restored file. An attached file is read with the engine's default page size, which is
     // not ours.
     source.db.exec(QStringLiteral("PRAGMA cipher_default_page_size = 4096"));
-    source.db.exec(QStringLiteral("attach database :file as restored key :key"),
-                   {{QStringLiteral(":file"), target.db.path()},
-                    {QStringLiteral(":key"), source.key}});
+    source.db.exec(
+        QStringLiteral("attach database :file as restored key :key"),
+        {{QStringLiteral(":file"), target.db.path()}, {QStringLiteral(":key"), source.key}});
     source.db.exec(QStringLiteral("PRAGMA cipher_default_page_size = 1024"));
     for (const char* table : {"sw_djb", "zgxxb", "sw_dwmcb", "sw_jyxmb"}) {
         SCOPED_TRACE(table);
@@ -183,8 +185,7 @@ TEST(Restore, MillionInvoicesComeBackIdentical) {
     }
     source.db.exec(QStringLiteral("detach database restored"));
     target.saveInvoice(QStringLiteral("NEXT"));
-    EXPECT_EQ(target.db.house.count(sql::kCountInvoicesById,
-                                    {{QStringLiteral(":iid"), 1000001}}),
+    EXPECT_EQ(target.db.house.count(sql::kCountInvoicesById, {{QStringLiteral(":iid"), 1000001}}),
               1);
 }
 

@@ -30,20 +30,19 @@ Program programIn(const QString& folder) {
             settings.databasePassword()};
 }
 
-int backup(const QStringList& args, QTextStream& out, QTextStream& err) {
+// Runs `work` on the database of the program folder `args[0]`, connected as the program
+// connects; reports any failure on `err`. Returns the exit status.
+template <class Work>
+int onProgram(const QStringList& args, const char* usage, QTextStream& err, Work work) {
     if (args.size() != 2) {
-        err << "usage: piaoju-admin backup PROGRAM_FOLDER DEST_FOLDER\n";
+        err << "usage: piaoju-admin " << usage << '\n';
         return 2;
     }
     try {
         const Program program = programIn(args[0]);
         Tdbhouse house;
         house.openConnection(program.database, program.key);
-        data::backupDatabase(house, program.key, args[1], program.folder);
-        out << QString::fromUtf8(data::kBackupDone) << ": "
-            << QDir(QFileInfo(args[1]).absoluteFilePath())
-                   .filePath(QString::fromLatin1(data::kDatabaseFileName))
-            << '\n';
+        work(program, house);
         return 0;
     } catch (const data::BackupError& e) {
         err << "piaoju-admin: " << e.text() << '\n';
@@ -53,25 +52,25 @@ int backup(const QStringList& args, QTextStream& out, QTextStream& err) {
     return 1;
 }
 
+int backup(const QStringList& args, QTextStream& out, QTextStream& err) {
+    return onProgram(args, "backup PROGRAM_FOLDER DEST_FOLDER", err,
+                     [&](const Program& program, Tdbhouse& house) {
+                         data::backupDatabase(house, program.key, args[1], program.folder);
+                         out << QString::fromUtf8(data::kBackupDone) << ": "
+                             << QDir(QFileInfo(args[1]).absoluteFilePath())
+                                    .filePath(QString::fromLatin1(data::kDatabaseFileName))
+                             << '\n';
+                     });
+}
+
 int restore(const QStringList& args, QTextStream& out, QTextStream& err) {
-    if (args.size() != 2) {
-        err << "usage: piaoju-admin restore PROGRAM_FOLDER BACKUP_FILE\n";
-        return 2;
-    }
-    try {
-        const Program program = programIn(args[0]);
-        Tdbhouse house;
-        house.openConnection(program.database, program.key);
-        const data::Restored restored =
-            data::restoreDatabase(house, program.database, args[1], program.key);
-        out << "数据恢复完毕；恢复前的数据库另存为 " << restored.safetyCopy << '\n';
-        return 0;
-    } catch (const data::BackupError& e) {
-        err << "piaoju-admin: " << e.text() << '\n';
-    } catch (const std::exception& e) {
-        err << "piaoju-admin: " << e.what() << '\n';
-    }
-    return 1;
+    return onProgram(args, "restore PROGRAM_FOLDER BACKUP_FILE", err,
+                     [&](const Program& program, Tdbhouse& house) {
+                         const data::Restored restored =
+                             data::restoreDatabase(house, program.database, args[1], program.key);
+                         out << "数据恢复完毕；恢复前的数据库另存为 " << restored.safetyCopy
+                             << '\n';
+                     });
 }
 
 } // namespace
