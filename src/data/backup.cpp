@@ -23,10 +23,11 @@ QString defaultBackupFolder(const QString& programFolder) {
 }
 
 QString prepareBackupFolder(const QString& folder, const QString& programFolder) {
-    const QString trimmed = folder.trimmed();
-    const QFileInfo info(trimmed);
-    if (trimmed.isEmpty())
+    if (folder.trimmed().isEmpty())
         throw BackupError(QString::fromUtf8(kNoBackupFolder));
+    // A typed name is a folder in the program folder, wherever the program was started from.
+    const QString trimmed = QDir(programFolder).filePath(folder.trimmed());
+    const QFileInfo info(trimmed);
     // Only the last level is created: a folder whose parent is missing is a typing mistake.
     if (!info.exists())
         QDir(info.absolutePath()).mkdir(info.fileName());

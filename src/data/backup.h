@@ -32,9 +32,9 @@ inline constexpr auto kBackupDone = "数据备份完毕";
 // The folder the backup goes to unless the user picks another: "backup" in the program folder.
 QString defaultBackupFolder(const QString& programFolder);
 
-// Makes sure that `folder` can take the backup and returns the backup file in it: a missing
-// folder is created (its last level only), and the program folder itself is refused, since
-// the backup would be the database. Throws BackupError with kNoBackupFolder or
+// Makes sure that `folder` can take the backup and returns the backup file in it: a relative
+// folder is taken inside the program folder, a missing folder is created (its last level
+// only), and the program folder itself is refused, since the backup would be the database. Throws BackupError with kNoBackupFolder or
 // kWrongBackupFolder.
 QString prepareBackupFolder(const QString& folder, const QString& programFolder);
 

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -111,7 +112,9 @@ void TFormxtbf::RadioButton1Click() {
 void TFormxtbf::RadioButton2Click() {
     Edit1->setEnabled(true);
     BitBtn4->setEnabled(true);
-    Edit1->setFocus(Qt::OtherFocusReason);
+    // After the arrow key that chose this button has put the focus on it.
+    QTimer::singleShot(
+        0, this, platform::ui::guard(this, [this] { Edit1->setFocus(Qt::OtherFocusReason); }));
 }
 
 bool TFormxtbf::eventFilter(QObject* watched, QEvent* event) {

@@ -73,6 +73,7 @@ TEST(HostileInput, EveryWindowSurvivesAndSaysWhatWentWrong) {
     ASSERT_TRUE(p.window->FormShow());
     EntryTab& entry = p.entry();
     entry.pickDate = [](QWidget*) { return std::optional<QDate>(QDate(2026, 12, 1)); };
+    p.window->runBackupDialog = [](QDialog&) {}; // a modal dialog with tests of its own
     TFormdl login(*p.global, p.db.house);
     ASSERT_TRUE(login.FormShow());
     TBrDateForm picker;

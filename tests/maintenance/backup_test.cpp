@@ -64,6 +64,19 @@ TEST(Backup, FoldersThatCannotTakeTheBackupAreRefusedWithoutWritingAnything) {
     EXPECT_EQ(BackupFixture::strays(f.folder()), QStringList{});
 }
 
+TEST(Backup, TypedFolderNameIsTakenInsideTheProgramFolder) {
+    BackupFixture f;
+    const QString started = QDir::currentPath();
+    QTemporaryDir elsewhere;
+    QDir::setCurrent(elsewhere.path());
+    const Outcome outcome =
+        data::backupDatabase(f.db.house, f.key, QStringLiteral("abc9"), f.folder());
+    QDir::setCurrent(started);
+    EXPECT_EQ(outcome, Outcome::Done);
+    EXPECT_TRUE(QFileInfo::exists(f.folder() + QStringLiteral("/abc9/kbwDemo.mdb")));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("abc9"))));
+}
+
 TEST(Backup, CancelledBackupKeepsThePreviousOne) {
     BackupFixture f;
     f.saveInvoice(QStringLiteral("A1"));

@@ -62,6 +62,19 @@ TEST(BackupDialog, PathFieldStartsOnTheDefaultFolderAndTakesOnlyLettersAndDigits
     EXPECT_FALSE(f.dialog.BitBtn4->isEnabled());
 }
 
+TEST(BackupDialog, ArrowToTheChosenPathPutsTheKeyboardInThePathField) {
+    DialogFixture f;
+    f.dialog.show();
+    QApplication::setActiveWindow(&f.dialog);
+    f.dialog.RadioButton1->setFocus();
+    QTest::keyClick(f.dialog.RadioButton1, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.dialog.RadioButton2->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), f.dialog.Edit1);
+    QTest::keyClick(f.dialog.Edit1, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.dialog.BitBtn4);
+}
+
 TEST(BackupDialog, BackupSaysItsOutcomeUnderTheNoticeCaption) {
     DialogFixture f;
     f.dialog.RadioButton2->click();
