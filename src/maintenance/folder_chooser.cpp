@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -108,6 +109,8 @@ Tqdljfm::Tqdljfm(std::vector<Volume> volumes, QWidget* parent)
         if (opened_ == path || opened_.startsWith(branch))
             showOpenedFolder();
     });
+    // Enter opens the highlighted folder and does no more: the folder is taken with "确定&Y".
+    DirectoryListBox1->installEventFilter(this);
     // Enter and a double click open the highlighted folder.
     connectGuarded(DirectoryListBox1, &QTreeView::activated, this,
                    [this](const QModelIndex& index) { openFolder(folders_->filePath(index)); });
@@ -126,12 +129,28 @@ Tqdljfm::Tqdljfm(std::vector<Volume> volumes, QWidget* parent)
         if (holds && (best < 0 || root.size() > volumes_[static_cast<size_t>(best)].path.size()))
             best = i;
     }
+    DirectoryListBox1->setFocus(Qt::OtherFocusReason);
     if (best >= 0 && refusal(volumes_[static_cast<size_t>(best)]).isEmpty()) {
         showVolume(best);
         openFolder(start);
     } else if (!volumes_.empty()) {
         showVolume(0);
     }
+}
+
+bool Tqdljfm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != DirectoryListBox1 || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    return platform::ui::guardedEvent(
+        this,
+        [this] {
+            openFolder(folders_->filePath(DirectoryListBox1->currentIndex()));
+            return true;
+        },
+        true);
 }
 
 QString Tqdljfm::refusal(const Volume& volume) const {

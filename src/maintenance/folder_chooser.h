@@ -40,6 +40,9 @@ public:
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Why the volume cannot take a backup, or an empty text.
     QString refusal(const Volume& volume) const;

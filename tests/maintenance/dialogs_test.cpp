@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -191,7 +193,14 @@ TEST(FolderChooser, NewFolderAndOkTakeTheOpenedFolder) {
     EXPECT_EQ(prompt->shown()[2].caption, QStringLiteral("澄沐软件提示"));
     EXPECT_EQ(prompt->shown()[2].kind, platform::MessageKind::Error);
 
-    chooser.openFolder(volume.filePath(QStringLiteral("备份2026")));
+    // Enter in the tree opens the highlighted folder and leaves the chooser open.
+    chooser.show();
+    chooser.DirectoryListBox1->setCurrentIndex(
+        static_cast<QFileSystemModel*>(chooser.DirectoryListBox1->model())
+            ->index(volume.filePath(QStringLiteral("备份2026"))));
+    QTest::keyClick(chooser.DirectoryListBox1, Qt::Key_Return);
+    EXPECT_EQ(chooser.openedFolder(), volume.filePath(QStringLiteral("备份2026")));
+    EXPECT_TRUE(chooser.isVisible());
     chooser.BitBtn2Click();
     EXPECT_EQ(chooser.result(), 6);
     EXPECT_EQ(chooser.chosenFolder(), volume.filePath(QStringLiteral("备份2026")));
