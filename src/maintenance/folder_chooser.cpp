@@ -106,7 +106,13 @@ Tqdljfm::Tqdljfm(std::vector<Volume> volumes, QWidget* parent)
     // The tree is read in the background: the opened folder is shown once its branch is there.
     connectGuarded(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
         const QString branch = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-        if (opened_ == path || opened_.startsWith(branch))
+        // Only while the highlight has not left the way to the opened folder: the user may
+        // already be moving through the tree.
+        const QString current = folders_->filePath(DirectoryListBox1->currentIndex());
+        const bool onTheWay = current.isEmpty() || current == opened_ ||
+                              current == QLatin1String("/") ||
+                              opened_.startsWith(current + QLatin1Char('/'));
+        if (onTheWay && (opened_ == path || opened_.startsWith(branch)))
             showOpenedFolder();
     });
     // Enter opens the highlighted folder and does no more: the folder is taken with "确定&Y".
