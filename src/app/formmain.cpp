@@ -3,6 +3,7 @@
 #include "app/connect_database.h"
 #include "data/dbhouse.h"
 #include "invoice/ui/entry_tab.h"
+#include "maintenance/backup_dialog.h"
 #include "maintenance/date_picker.h"
 #include "maintenance/help_tab.h"
 #include "platform/prompt.h"
@@ -45,6 +46,7 @@ TFormmain::TFormmain(TGlobal& global, Tdbhouse& house, QWidget* parent)
     TabSheet1->pickItem = [&house](QWidget* owner) { return TFormdcsp::pick(owner, house); };
     connectGuarded(TabSheet3, &BaseDataTab::operatorsChanged, this,
                    [this] { TabSheet1->reloadCashiers(); });
+    connectGuarded(TabSheet4, &HelpTab::backupRequested, this, [this] { SpeedButton36Click(); });
 }
 
 void TFormmain::showEvent(QShowEvent* event) {
@@ -82,6 +84,23 @@ void TFormmain::pg1Change(int index) {
     if (page == TabSheet3)
         TabSheet3->refresh();
     else if (page == TabSheet2)
+        TabSheet2->runQuery();
+}
+
+void TFormmain::SpeedButton36Click() {
+    TFormxtbf Formxtbf(global_, house_, this);
+    platform::ui::connectGuarded(&Formxtbf, &TFormxtbf::databaseReplaced, this,
+                                 [this] { refreshAfterRestore(); });
+    if (runBackupDialog)
+        runBackupDialog(Formxtbf);
+    else
+        Formxtbf.exec();
+}
+
+void TFormmain::refreshAfterRestore() {
+    TabSheet1->BitBtn1Click();
+    TabSheet3->refresh();
+    if (pg1->currentWidget() == TabSheet2)
         TabSheet2->runQuery();
 }
 

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <functional>
 
+class QDialog;
 class QTabWidget;
 class TGlobal;
 class Tdbhouse;
@@ -26,7 +27,14 @@ public:
     // database could not be opened).
     bool FormShow();
     void pg1Change(int index);
-    void BitBtn5Click(); // "退出"
+    void BitBtn5Click();       // "退出"
+    void SpeedButton36Click(); // "数据备份"
+    // Every tab reads the database anew, after a restore has replaced it; a new invoice is
+    // begun, since one being edited belonged to the database that was replaced.
+    void refreshAfterRestore();
+
+    // Runs the backup dialog modally. The application shows it; tests put their own here.
+    std::function<void(QDialog&)> runBackupDialog;
 
     bool endRequested() const { return endRequested_; }
 

@@ -115,6 +115,13 @@ void Tdbhouse::checkWritable(const QString& path) {
     throw data::OpenError(data::messageOf(failure));
 }
 
+void Tdbhouse::closeConnection() {
+    dropStatements();
+    for (QSqlQueryModel* grid : {&qdjcx, &qdw, &qxmcx, &qyg, &qdc, &qdcsp})
+        grid->clear();
+    democnn.close();
+}
+
 bool Tdbhouse::connected() const {
     return democnn.isOpen();
 }

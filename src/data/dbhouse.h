@@ -34,6 +34,9 @@ public:
     // when the file is missing, the key is wrong or the file is not a database of ours.
     void openConnection(const QString& path, const QString& key);
     bool connected() const;
+    // Lets go of the database file: the statements, the grids' rows and the connection. The
+    // grids stay empty until they are shown again.
+    void closeConnection();
 
     // The rows of a query statement, read forward. The statement is being read until the
     // object is destroyed; running it again meanwhile is a programming error (std::logic_error).

@@ -105,4 +105,9 @@ inline constexpr const char* kInsertPrintStaging[] = {
     ":fkfs ,:hylb)"};
 inline constexpr const char* kPrintStaging[] = {"select * from  sw_djbdy"};
 
+// Backups: the engine's own check of a file, and what a backup holds.
+inline constexpr const char* kIntegrityCheck[] = {"PRAGMA integrity_check"};
+inline constexpr const char* kInvoiceSpan[] = {
+    "select count(*) as expr1001, min(kprq) as rq0, max(kprq) as rq1 from sw_djb "};
+
 } // namespace sql

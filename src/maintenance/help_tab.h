@@ -10,5 +10,8 @@ class HelpTab : public QWidget {
 public:
     explicit HelpTab(QWidget* parent = nullptr);
 
-    QPushButton* backupButton; // "数据备份"
+    QPushButton* SpeedButton36; // "数据备份"
+
+signals:
+    void backupRequested();
 };

@@ -76,6 +76,7 @@ TEST(HostileInput, EveryWindowSurvivesAndSaysWhatWentWrong) {
     // The lookups would wait for a choice; their own tests feed them.
     entry.pickPayer = [](QWidget*) { return std::optional<reference::PayerPick>(); };
     entry.pickItem = [](QWidget*) { return std::optional<reference::ItemPick>(); };
+    p.window->runBackupDialog = [](QDialog&) {}; // a modal dialog with tests of its own
     TFormdl login(*p.global, p.db.house);
     ASSERT_TRUE(login.FormShow());
     TBrDateForm picker;

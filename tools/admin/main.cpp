@@ -12,9 +12,12 @@ extern const AdminCommand kCapitalsCommand;
 extern const AdminCommand kPinyinCommand;
 extern const AdminCommand kQrPbmCommand;
 extern const AdminCommand kGlossaryCommand;
+extern const AdminCommand kBackupCommand;
+extern const AdminCommand kRestoreCommand;
 
 static const std::array kCommands{
     kNewDatabaseCommand, kCapitalsCommand, kPinyinCommand, kQrPbmCommand, kGlossaryCommand,
+    kBackupCommand,      kRestoreCommand,
 };
 
 static void printUsage(QTextStream& err) {

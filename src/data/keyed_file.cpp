@@ -1,0 +1,50 @@
+#include "data/keyed_file.h"
+
+#include "data/errors.h"
+#include "data/sqlcipher_driver.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUuid>
+#include <QVariant>
+
+namespace data {
+
+KeyedFile::KeyedFile(const QString& path, const QString& key, Mode mode)
+    : name_(QStringLiteral("keyed-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    SqlCipherDriver::registerDriver();
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(SqlCipherDriver::kName), name_);
+        db.setDatabaseName(path);
+        db.setPassword(key);
+        db.setConnectOptions(mode == Mode::Create ? QStringLiteral("CREATE") : QString());
+        const bool ok = db.open();
+        db.setPassword(QString());
+        if (!ok)
+            failure = messageOf(db.lastError());
+    }
+    if (!failure.isNull()) {
+        QSqlDatabase::removeDatabase(name_);
+        throw OpenError(failure);
+    }
+}
+
+KeyedFile::~KeyedFile() {
+    QSqlDatabase::database(name_, false).close();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+QSqlDatabase KeyedFile::database() const {
+    return QSqlDatabase::database(name_, false);
+}
+
+sqlite3* KeyedFile::handle() const {
+    return engineHandle(database());
+}
+
+sqlite3* engineHandle(const QSqlDatabase& db) {
+    return db.driver() ? static_cast<sqlite3*>(db.driver()->handle().value<void*>()) : nullptr;
+}
+
+} // namespace data

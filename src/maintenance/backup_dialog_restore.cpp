@@ -1,0 +1,72 @@
+// The restore of the backup dialog: a backup file is chosen, looked at, confirmed and put in
+// place of the database.
+
+#include "data/dbhouse.h"
+#include "data/restore.h"
+#include "data/schema.h"
+#include "maintenance/backup_dialog.h"
+#include "platform/global.h"
+#include "platform/program_folder.h"
+#include "platform/prompt.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+QString askForBackupFile(QWidget* parent, const QString& folder) {
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("选择要恢复的备份文件"), folder,
+                                        QStringLiteral("数据库备份 (*.mdb);;所有文件 (*)"), nullptr,
+                                        QFileDialog::DontUseNativeDialog);
+}
+
+QString question(const QString& file, const data::BackupSummary& summary) {
+    const QString none = QStringLiteral("无");
+    return QStringLiteral("备份文件：%1\n单据数：%2 张\n最早开票日期：%3\n最晚开票日期：%4\n\n"
+                          "恢复后，当前的数据库将被这个备份代替；\n"
+                          "当前的数据库会先另存一份在它旁边。\n\n确定要恢复吗？")
+        .arg(QDir::toNativeSeparators(file))
+        .arg(summary.invoices)
+        .arg(summary.firstDate.isEmpty() ? none : summary.firstDate,
+             summary.lastDate.isEmpty() ? none : summary.lastDate);
+}
+
+} // namespace
+
+void TFormxtbf::BitBtn2Click() {
+    const QString folder = QFileInfo(Edit1->text().trimmed()).isDir() ? Edit1->text().trimmed()
+                                                                      : platform::programFolder();
+    const QString file =
+        chooseBackupFile ? chooseBackupFile(this, folder) : askForBackupFile(this, folder);
+    if (file.isEmpty())
+        return;
+    const QString key = global_.databasePassword();
+    const QString database = platform::programFile(QString::fromLatin1(data::kDatabaseFileName));
+    data::BackupSummary summary;
+    try {
+        summary = data::inspectBackup(file, key, database);
+    } catch (const data::BackupError& e) {
+        notice(e.text());
+        return;
+    }
+    if (!platform::confirm(this, question(file, summary)))
+        return;
+    try {
+        const data::Restored restored = data::restoreDatabase(
+            house_, database, file, key, progressWindow(QStringLiteral("正在恢复数据库...")));
+        if (restored.outcome == data::Outcome::Cancelled) {
+            notice(QStringLiteral("数据恢复已取消，当前数据库没有改变。"));
+            return;
+        }
+        emit databaseReplaced();
+        notice(QStringLiteral("数据恢复完毕。恢复前的数据库已另存为：\n%1")
+                   .arg(QDir::toNativeSeparators(restored.safetyCopy)));
+        accept();
+    } catch (const data::BackupError& e) {
+        // The connection may have been closed and opened again around a failed replacement.
+        emit databaseReplaced();
+        notice(e.text());
+    }
+}

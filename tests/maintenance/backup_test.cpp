@@ -1,0 +1,129 @@
+#include "backup_fixture.h"
+#include "small_disk.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using data::BackupError;
+using data::Outcome;
+
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+TEST(Backup, DefaultFolderIsCreatedAndTheNextBackupReplacesTheFirst) {
+    BackupFixture f;
+    f.saveInvoice(QStringLiteral("A1"));
+    ASSERT_EQ(
+        data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()), f.folder()),
+        Outcome::Done);
+    EXPECT_EQ(f.numbersIn(f.defaultBackup()), QStringList{QStringLiteral("A1")});
+
+    f.saveInvoice(QStringLiteral("A2"));
+    ASSERT_EQ(
+        data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()), f.folder()),
+        Outcome::Done);
+    EXPECT_EQ(f.numbersIn(f.defaultBackup()), (QStringList{"A1", "A2"}));
+    EXPECT_EQ(BackupFixture::strays(f.folder() + QStringLiteral("/backup")), QStringList{});
+    // The program goes on with its database.
+    f.saveInvoice(QStringLiteral("A3"));
+    EXPECT_EQ(f.numbersIn(f.db.path()), (QStringList{"A1", "A2", "A3"}));
+}
+
+TEST(Backup, FoldersThatCannotTakeTheBackupAreRefusedWithoutWritingAnything) {
+    BackupFixture f;
+    ASSERT_TRUE(QDir(f.folder()).mkdir(QStringLiteral("backup")));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(f.folder(), elsewhere.filePath(QStringLiteral("link"))));
+    const QByteArray before = readFile(f.db.path());
+    const struct {
+        QString folder;
+        const char* message;
+    } cases[] = {
+        {f.folder() + QStringLiteral("/missing/backup"), data::kNoBackupFolder},
+        {QStringLiteral("   "), data::kNoBackupFolder},
+        {f.folder(), data::kWrongBackupFolder},
+        {f.folder() + QStringLiteral("/ "), data::kWrongBackupFolder},
+        {QStringLiteral(" ") + f.folder() + QStringLiteral("/./"), data::kWrongBackupFolder},
+        {f.folder() + QStringLiteral("/backup/.."), data::kWrongBackupFolder},
+        {elsewhere.filePath(QStringLiteral("link")), data::kWrongBackupFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        try {
+            data::backupDatabase(f.db.house, f.key, c.folder, f.folder());
+            ADD_FAILURE() << "no refusal";
+        } catch (const BackupError& e) {
+            EXPECT_EQ(e.message(), utf8(c.message));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(f.folder() + QStringLiteral("/missing")));
+    EXPECT_EQ(readFile(f.db.path()), before);
+    EXPECT_EQ(BackupFixture::strays(f.folder()), QStringList{});
+}
+
+TEST(Backup, TypedFolderNameIsTakenInsideTheProgramFolder) {
+    BackupFixture f;
+    const QString started = QDir::currentPath();
+    QTemporaryDir elsewhere;
+    QDir::setCurrent(elsewhere.path());
+    const Outcome outcome =
+        data::backupDatabase(f.db.house, f.key, QStringLiteral("abc9"), f.folder());
+    QDir::setCurrent(started);
+    EXPECT_EQ(outcome, Outcome::Done);
+    EXPECT_TRUE(QFileInfo::exists(f.folder() + QStringLiteral("/abc9/kbwDemo.mdb")));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("abc9"))));
+}
+
+TEST(Backup, CancelledBackupKeepsThePreviousOne) {
+    BackupFixture f;
+    f.saveInvoice(QStringLiteral("A1"));
+    const QString folder = data::defaultBackupFolder(f.folder());
+    data::backupDatabase(f.db.house, f.key, folder, f.folder());
+    const QByteArray previous = readFile(f.defaultBackup());
+    f.saveInvoice(QStringLiteral("A2"));
+    int asked = 0;
+    const auto cancel = [&](qint64 done, qint64 total) {
+        ++asked;
+        EXPECT_LE(done, total);
+        return false;
+    };
+    // Enough pages that the copy takes more than one step.
+    f.db.exec(QStringLiteral("create table filler(x)"));
+    f.db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                             "where i < 3000) insert into filler select randomblob(1000) from n"));
+    EXPECT_EQ(data::backupDatabase(f.db.house, f.key, folder, f.folder(), cancel),
+              Outcome::Cancelled);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(readFile(f.defaultBackup()), previous);
+    EXPECT_EQ(BackupFixture::strays(folder), QStringList{});
+}
+
+TEST(Backup, FullDiskKeepsThePreviousBackupAndSaysWhy) {
+    SmallDisk disk("1m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    BackupFixture f;
+    f.saveInvoice(QStringLiteral("A1"));
+    ASSERT_EQ(data::backupDatabase(f.db.house, f.key, disk.path(), f.folder()), Outcome::Done);
+    const QByteArray previous = readFile(disk.path() + QStringLiteral("/kbwDemo.mdb"));
+
+    f.db.exec(QStringLiteral("create table filler(x)"));
+    f.db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                             "where i < 1500) insert into filler select randomblob(1000) from n"));
+    try {
+        data::backupDatabase(f.db.house, f.key, disk.path(), f.folder());
+        ADD_FAILURE() << "a backup that does not fit was reported as done";
+    } catch (const BackupError& e) {
+        EXPECT_EQ(e.message(), utf8(data::kBackupFailed));
+        EXPECT_TRUE(e.cause().contains(QStringLiteral("磁盘已满"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(readFile(disk.path() + QStringLiteral("/kbwDemo.mdb")), previous);
+    EXPECT_EQ(BackupFixture::strays(disk.path()), QStringList{});
+    f.saveInvoice(QStringLiteral("A2"));
+    EXPECT_EQ(f.numbersIn(f.db.path()), (QStringList{"A1", "A2"}));
+}
+
+} // namespace

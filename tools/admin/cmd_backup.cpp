@@ -1,0 +1,79 @@
+// backup PROGRAM_FOLDER DEST_FOLDER and restore PROGRAM_FOLDER BACKUP_FILE: the program's own
+// backup and restore, for a scheduled backup or a restore without the window. Exit status 0
+// only for a verified backup or a completed restore.
+
+#include "command.h"
+
+#include "data/backup.h"
+#include "data/dbhouse.h"
+#include "data/errors.h"
+#include "data/restore.h"
+#include "data/schema.h"
+#include "platform/global.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+struct Program {
+    QString folder;
+    QString database;
+    QString key;
+};
+
+// The program folder's database and the key its settings give.
+Program programIn(const QString& folder) {
+    const QString absolute = QFileInfo(folder).absoluteFilePath();
+    const TGlobal settings(QDir(absolute).filePath(QStringLiteral("piaoju")));
+    return {absolute, QDir(absolute).filePath(QString::fromLatin1(data::kDatabaseFileName)),
+            settings.databasePassword()};
+}
+
+// Runs `work` on the database of the program folder `args[0]`, connected as the program
+// connects; reports any failure on `err`. Returns the exit status.
+template <class Work>
+int onProgram(const QStringList& args, const char* usage, QTextStream& err, Work work) {
+    if (args.size() != 2) {
+        err << "usage: piaoju-admin " << usage << '\n';
+        return 2;
+    }
+    try {
+        const Program program = programIn(args[0]);
+        Tdbhouse house;
+        house.openConnection(program.database, program.key);
+        work(program, house);
+        return 0;
+    } catch (const data::BackupError& e) {
+        err << "piaoju-admin: " << e.text() << '\n';
+    } catch (const std::exception& e) { // the database or the settings could not be read
+        err << "piaoju-admin: " << e.what() << '\n';
+    }
+    return 1;
+}
+
+int backup(const QStringList& args, QTextStream& out, QTextStream& err) {
+    return onProgram(args, "backup PROGRAM_FOLDER DEST_FOLDER", err,
+                     [&](const Program& program, Tdbhouse& house) {
+                         data::backupDatabase(house, program.key, args[1], program.folder);
+                         out << QString::fromUtf8(data::kBackupDone) << ": "
+                             << QDir(QFileInfo(args[1]).absoluteFilePath())
+                                    .filePath(QString::fromLatin1(data::kDatabaseFileName))
+                             << '\n';
+                     });
+}
+
+int restore(const QStringList& args, QTextStream& out, QTextStream& err) {
+    return onProgram(args, "restore PROGRAM_FOLDER BACKUP_FILE", err,
+                     [&](const Program& program, Tdbhouse& house) {
+                         const data::Restored restored =
+                             data::restoreDatabase(house, program.database, args[1], program.key);
+                         out << "数据恢复完毕；恢复前的数据库另存为 " << restored.safetyCopy
+                             << '\n';
+                     });
+}
+
+} // namespace
+
+extern const AdminCommand kBackupCommand{"backup", "PROGRAM_FOLDER DEST_FOLDER", backup};
+extern const AdminCommand kRestoreCommand{"restore", "PROGRAM_FOLDER BACKUP_FILE", restore};
