@@ -2,7 +2,9 @@
 
 #include "command.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <memory>
 #include <array>
 #include <cstdio>
 
@@ -12,9 +14,14 @@ extern const AdminCommand kCapitalsCommand;
 extern const AdminCommand kPinyinCommand;
 extern const AdminCommand kQrPbmCommand;
 extern const AdminCommand kGlossaryCommand;
+extern const AdminCommand kRenderPdfCommand;
+extern const AdminCommand kPrintCommand;
+extern const AdminCommand kTestSheetCommand;
+bool adminCommandDraws(const char* name);
 
 static const std::array kCommands{
     kNewDatabaseCommand, kCapitalsCommand, kPinyinCommand, kQrPbmCommand, kGlossaryCommand,
+    kRenderPdfCommand,   kPrintCommand,    kTestSheetCommand,
 };
 
 static void printUsage(QTextStream& err) {
@@ -24,7 +31,17 @@ static void printUsage(QTextStream& err) {
 }
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (argc > 1 && adminCommandDraws(argv[1])) {
+        // Drawing needs fonts, not a screen: without a display the offscreen platform serves.
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
