@@ -42,7 +42,8 @@ struct Program {
         platform::overrideExecutablePath(dir.filePath(QStringLiteral("piaoju")));
         data::createDeliveredDatabase(dir.filePath(QStringLiteral("kbwDemo.mdb")),
                                       QString::fromLatin1(kKey));
-        house.openConnection(dir.filePath(QStringLiteral("kbwDemo.mdb")), QString::fromLatin1(kKey));
+        house.openConnection(dir.filePath(QStringLiteral("kbwDemo.mdb")),
+                             QString::fromLatin1(kKey));
         QDir(dir.path()).mkpath(QStringLiteral("report"));
         QFile::copy(QStringLiteral(PIAOJU_SOURCE_DIR "/resources/report/st.rmf"),
                     report::templatePath(dir.path()));

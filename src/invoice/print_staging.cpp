@@ -11,12 +11,6 @@
 namespace invoice {
 namespace {
 
-const QString& textOf(const InvoiceTexts& texts, std::string_view column) {
-    static const QString empty;
-    const auto it = texts.find(column);
-    return it == texts.end() ? empty : it->second;
-}
-
 long double number(const QString& text) {
     const auto value = platform::parseNumber(text);
     if (!value)
@@ -26,8 +20,8 @@ long double number(const QString& text) {
 
 // The item line (1 to 4) of a figure column sl1..je4, or 0 for the total and other columns.
 int lineOf(std::string_view column) {
-    if (column.size() == 3 && (column.starts_with("sl") || column.starts_with("dj") ||
-                               column.starts_with("je")) &&
+    if (column.size() == 3 &&
+        (column.starts_with("sl") || column.starts_with("dj") || column.starts_with("je")) &&
         column[2] >= '1' && column[2] <= '4')
         return column[2] - '0';
     return 0;
@@ -46,16 +40,16 @@ Bindings printBindings(const InvoiceTexts& texts) {
     // Lines whose amount reads as 0 print no figures; the amounts are read first, in order.
     bool lineHasFigures[5] = {};
     for (int line = 1; line <= 4; ++line)
-        lineHasFigures[line] = number(textOf(texts, "je" + std::to_string(line))) != 0;
+        lineHasFigures[line] = number(columnText(texts, "je" + std::to_string(line))) != 0;
     Bindings bindings;
     bindings.reserve(data::kInvoiceRecord.size());
     for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
-        const QString& text = textOf(texts, column.name);
+        const QString& text = columnText(texts, column.name);
         QVariant value;
         if (column.derivation == Derivation::Capitals) {
-            value = AmountToCapitals(textOf(texts, column.source));
+            value = AmountToCapitals(columnText(texts, column.source));
         } else if (column.derivation == Derivation::PinyinInitials) {
-            value = reference::PinyinInitials(textOf(texts, column.source));
+            value = reference::PinyinInitials(columnText(texts, column.source));
         } else if (column.kind == ColumnKind::Figure) {
             const int line = lineOf(column.name);
             if (line == 0)
@@ -63,15 +57,15 @@ Bindings printBindings(const InvoiceTexts& texts) {
             else if (!lineHasFigures[line])
                 value = QString(""); // bound as empty text, not as null
             else if (column.name.starts_with("sl"))
-                value = static_cast<double>(number(text));
+                // The quantity as a number, in its shortest text ("2", not "2.0"), as the
+                // text column of the staging table keeps it.
+                value = platform::numberText(number(text));
             else
                 value = printedFigure(number(text));
         } else {
             value = text;
         }
-        bindings.emplace_back(QLatin1Char(':') + QString::fromLatin1(column.name.data(),
-                                                                     qsizetype(column.name.size())),
-                              std::move(value));
+        bindings.emplace_back(columnParameter(column.name), std::move(value));
     }
     return bindings;
 }

@@ -10,9 +10,9 @@ QString printedFigure(long double value);
 
 // The parameters of the staging insert: texts as typed (the date too), the total as "0.00"
 // text with the capitals of its unchanged text, and for each item line with a non-zero
-// amount the quantity as a number and price and amount as "0.00" text; a line whose amount
-// is 0 is staged without figures. Throws std::runtime_error with the conversion message for
-// a figure that cannot be read.
+// amount the quantity as a number (its shortest text) and price and amount as "0.00" text; a line
+// whose amount is 0 is staged without figures. Throws std::runtime_error with the conversion
+// message for a figure that cannot be read.
 Bindings printBindings(const InvoiceTexts& texts);
 
 // Empties sw_djbdy and stages the invoice. A figure that cannot be read stops after the

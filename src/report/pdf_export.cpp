@@ -26,10 +26,9 @@ QByteArray pdfBytes(const PreparedReport& report, QPointF offsetMm) {
         QPainter painter;
         for (size_t i = 0; i < report.pages.size(); ++i) {
             const Page& page = report.pages[i].page;
-            writer.setPageLayout(QPageLayout(pageSizeOf(page),
-                                             page.landscape ? QPageLayout::Landscape
-                                                            : QPageLayout::Portrait,
-                                             QMarginsF(), QPageLayout::Millimeter));
+            writer.setPageLayout(QPageLayout(
+                pageSizeOf(page), page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                QMarginsF(), QPageLayout::Millimeter));
             if (i == 0)
                 painter.begin(&writer);
             else

@@ -34,9 +34,8 @@ void savePreparedReport(const PreparedReport& report, const QString& path) {
         QJsonObject images;
         for (const auto& [name, image] : page.images)
             images.insert(name, pngBase64(image));
-        pages.append(QJsonObject{
-            {"page", QJsonDocument::fromJson(serializeTemplate(one)).object()},
-            {"images", images}});
+        pages.append(QJsonObject{{"page", QJsonDocument::fromJson(serializeTemplate(one)).object()},
+                                 {"images", images}});
     }
     const QJsonObject top{{"format", kFormat},
                           {"version", kVersion},
@@ -55,8 +54,9 @@ PreparedReport loadPreparedReport(const QString& path) {
     if (top.value("format").toString() != QLatin1String(kFormat))
         throw TemplateError(path, QStringLiteral("不是本程序保存的报表"));
     if (top.value("version").toInt() != kVersion)
-        throw TemplateError(path, QStringLiteral("版本 %1 不受支持")
-                                      .arg(top.value("version").toVariant().toString()));
+        throw TemplateError(
+            path,
+            QStringLiteral("版本 %1 不受支持").arg(top.value("version").toVariant().toString()));
     PreparedReport report;
     report.background.image = top.value("background").toObject().value("image").toString();
     report.background.dpi = top.value("background").toObject().value("dpi").toDouble(300);

@@ -37,8 +37,7 @@ std::vector<PreparedReport::Hit> PreparedReport::find(const QString& text) const
         return hits;
     for (size_t p = 0; p < pages.size(); ++p) {
         for (const ReportObject& object : pages[p].objects) {
-            if (object.kind == ObjectKind::Text &&
-                object.text.contains(text, Qt::CaseInsensitive))
+            if (object.kind == ObjectKind::Text && object.text.contains(text, Qt::CaseInsensitive))
                 hits.push_back({static_cast<int>(p), object.name});
         }
     }
@@ -61,10 +60,10 @@ PreparedReport prepareReport(const ReportTemplate& report, const std::vector<Dat
             QImageReader reader(path);
             QImage image = reader.read();
             if (image.isNull())
-                throw std::runtime_error(QStringLiteral("无法读取图片 %1：%2")
-                                             .arg(QDir::toNativeSeparators(path),
-                                                  reader.errorString())
-                                             .toStdString());
+                throw std::runtime_error(
+                    QStringLiteral("无法读取图片 %1：%2")
+                        .arg(QDir::toNativeSeparators(path), reader.errorString())
+                        .toStdString());
             images[object.name] = std::move(image);
         }
     }

@@ -41,7 +41,6 @@ QString fillFields(const QString& text, const DataRow& row);
 // the file it names (a relative name is taken in `folder`). Throws std::runtime_error with a
 // message for the user when a named picture file cannot be read.
 PreparedReport prepareReport(const ReportTemplate& report, const std::vector<DataRow>& rows,
-                             const QString& folder,
-                             const std::map<QString, QImage>& pictures = {});
+                             const QString& folder, const std::map<QString, QImage>& pictures = {});
 
 } // namespace report

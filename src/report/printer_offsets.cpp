@@ -20,8 +20,7 @@ QByteArray keyOf(const QString& printer) {
 } // namespace
 
 QPointF printerOffset(const QString& iniPath, const QString& printer) {
-    const auto value =
-        platform::IniFile::load(iniPath).value(kOffsetsSection, keyOf(printer));
+    const auto value = platform::IniFile::load(iniPath).value(kOffsetsSection, keyOf(printer));
     if (!value)
         return {};
     const QList<QByteArray> parts = value->split(',');

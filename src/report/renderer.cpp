@@ -17,7 +17,9 @@ struct Scale {
     double x;
     double y;
     QPointF offset; // mm
-    QPointF point(QPointF mm) const { return {(mm.x() + offset.x()) * x, (mm.y() + offset.y()) * y}; }
+    QPointF point(QPointF mm) const {
+        return {(mm.x() + offset.x()) * x, (mm.y() + offset.y()) * y};
+    }
     QRectF rect(const QRectF& mm) const {
         return {point(mm.topLeft()), QSizeF(mm.width() * x, mm.height() * y)};
     }
@@ -26,10 +28,10 @@ struct Scale {
 
 int textFlags(const ReportObject& o) {
     int flags = 0;
-    flags |= o.hAlign == HAlign::Left ? Qt::AlignLeft
+    flags |= o.hAlign == HAlign::Left     ? Qt::AlignLeft
              : o.hAlign == HAlign::Center ? Qt::AlignHCenter
                                           : Qt::AlignRight;
-    flags |= o.vAlign == VAlign::Top ? Qt::AlignTop
+    flags |= o.vAlign == VAlign::Top      ? Qt::AlignTop
              : o.vAlign == VAlign::Middle ? Qt::AlignVCenter
                                           : Qt::AlignBottom;
     if (o.wordWrap)
@@ -49,8 +51,8 @@ void drawText(QPainter& painter, const ReportObject& o, const QRectF& box) {
         for (;;) {
             const QFontMetricsF metrics(font, device);
             const QRectF needed = metrics.boundingRect(
-                QRectF(0, 0, o.wordWrap ? box.width() : 1e9, 1e9), flags & ~Qt::AlignVertical_Mask & ~Qt::AlignHorizontal_Mask,
-                o.text);
+                QRectF(0, 0, o.wordWrap ? box.width() : 1e9, 1e9),
+                flags & ~Qt::AlignVertical_Mask & ~Qt::AlignHorizontal_Mask, o.text);
             if ((needed.width() <= box.width() && needed.height() <= box.height()) ||
                 size <= kSmallestPoints)
                 break;
@@ -114,14 +116,12 @@ void renderPage(QPainter& painter, const PreparedPage& page, const RenderOptions
     }
     for (const ReportObject& o : page.objects) {
         const auto it = page.images.find(o.name);
-        renderObject(painter, o, it == page.images.end() ? QImage() : it->second,
-                     options.offsetMm);
+        renderObject(painter, o, it == page.images.end() ? QImage() : it->second, options.offsetMm);
     }
     painter.restore();
 }
 
-void renderObject(QPainter& painter, const ReportObject& o, const QImage& image,
-                  QPointF offsetMm) {
+void renderObject(QPainter& painter, const ReportObject& o, const QImage& image, QPointF offsetMm) {
     QPaintDevice* device = painter.device();
     const Scale placed{device->logicalDpiX() / kMmPerInch, device->logicalDpiY() / kMmPerInch,
                        offsetMm};

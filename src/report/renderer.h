@@ -12,8 +12,8 @@ class QPainter;
 namespace report {
 
 struct RenderOptions {
-    QPointF offsetMm;            // added to every object: the printer's own shift
-    QImage background;           // the scanned form, drawn under the page; never printed
+    QPointF offsetMm;  // added to every object: the printer's own shift
+    QImage background; // the scanned form, drawn under the page; never printed
     double backgroundDpi = 300;
 };
 

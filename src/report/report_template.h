@@ -18,13 +18,19 @@ enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 
 // Which sides of a text's box are drawn.
-enum Frame : int { FrameNone = 0, FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8,
-                   FrameAll = 15 };
+enum Frame : int {
+    FrameNone = 0,
+    FrameLeft = 1,
+    FrameTop = 2,
+    FrameRight = 4,
+    FrameBottom = 8,
+    FrameAll = 15
+};
 
 struct ReportObject {
     QString name; // unique within the template
     ObjectKind kind = ObjectKind::Text;
-    QRectF box;   // mm; a line runs from the box's top-left to its bottom-right corner
+    QRectF box; // mm; a line runs from the box's top-left to its bottom-right corner
 
     // Text: static text with [column] fields of the data set.
     QString text;

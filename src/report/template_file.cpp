@@ -190,8 +190,9 @@ ReportObject readObject(const QJsonObject& json, int index, const QStringList& f
                     }
                 }
                 if (!known)
-                    throw Problem{r.where() + QStringLiteral("的边框 \"%1\" 无法识别")
-                                                  .arg(side.toVariant().toString())};
+                    throw Problem{
+                        r.where() +
+                        QStringLiteral("的边框 \"%1\" 无法识别").arg(side.toVariant().toString())};
             }
         }
         if (!fields.isEmpty()) {
@@ -235,9 +236,10 @@ ReportTemplate parseTemplate(const QByteArray& json, const QString& path,
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
-        throw TemplateError(path, QStringLiteral("文件已损坏，不是有效的 JSON（第 %1 个字节附近：%2）")
-                                      .arg(error.offset)
-                                      .arg(error.errorString()));
+        throw TemplateError(path,
+                            QStringLiteral("文件已损坏，不是有效的 JSON（第 %1 个字节附近：%2）")
+                                .arg(error.offset)
+                                .arg(error.errorString()));
     if (!document.isObject() ||
         document.object().value("format").toString() != QLatin1String(kTemplateFormat))
         throw TemplateError(path, QStringLiteral("不是本程序的报表模板"));
@@ -315,9 +317,7 @@ QByteArray serializeTemplate(const ReportTemplate& report) {
         }
         objects.append(j);
     }
-    QJsonObject top{{"dataset", report.dataset},
-                    {"page", page},
-                    {"objects", objects}};
+    QJsonObject top{{"dataset", report.dataset}, {"page", page}, {"objects", objects}};
     if (!report.background.image.isEmpty())
         top.insert("background", QJsonObject{{"image", report.background.image},
                                              {"dpi", report.background.dpi},

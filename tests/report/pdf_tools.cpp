@@ -33,12 +33,12 @@ std::vector<Word> words(const QByteArray& pdf) {
     file.write(pdf);
     file.close();
     const QString html = QString::fromUtf8(
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
-                                          QStringLiteral("1"), QStringLiteral("-l"),
-                                          QStringLiteral("1"), file.fileName(),
-                                          QStringLiteral("-")}));
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+        run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), QStringLiteral("1"), file.fileName(), QStringLiteral("-")}));
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
     std::vector<Word> found;
     for (const QRegularExpressionMatch& m : word.globalMatch(html)) {
         const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
@@ -55,11 +55,11 @@ QImage raster(const QByteArray& pdf, int dpi) {
     file.open(QIODevice::WriteOnly);
     file.write(pdf);
     file.close();
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi),
-                                     QStringLiteral("-gray"), QStringLiteral("-singlefile"),
-                                     QStringLiteral("-f"), QStringLiteral("1"),
-                                     QStringLiteral("-l"), QStringLiteral("1"), file.fileName(),
-                                     dir.filePath(QStringLiteral("page"))});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+         QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"),
+         QStringLiteral("-l"), QStringLiteral("1"), file.fileName(),
+         dir.filePath(QStringLiteral("page"))});
     return QImage(dir.filePath(QStringLiteral("page.pgm")))
         .convertToFormat(QImage::Format_Grayscale8);
 }

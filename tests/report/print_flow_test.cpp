@@ -1,7 +1,7 @@
 #include "pdf_tools.h"
 
-#include "invoice/entry_fixture.h"
 #include "invoice/amount_capitals.h"
+#include "invoice/entry_fixture.h"
 #include "report/invoice_report.h"
 #include "report/ui/designer_window.h"
 #include "report/ui/preview_window.h"
@@ -72,7 +72,7 @@ TEST(PrintFlow, AZeroAmountLinePrintsItsNameWithoutFigures) {
     for (const char* column : {"sl2", "dj2", "je2"})
         EXPECT_EQ(row[column].toString(), QString()) << column;
     EXPECT_EQ(row["dj1"].toString(), QStringLiteral("60.25"));
-    EXPECT_EQ(row["sl1"].toDouble(), 2.0);
+    EXPECT_EQ(row["sl1"].toString(), QStringLiteral("2"));
     EXPECT_EQ(f.tab.lines[3].qty->text(), QStringLiteral("0")); // empty figures became "0"
 }
 
@@ -104,8 +104,8 @@ TEST(PrintFlow, MissingTemplateIsToldForBothButtonsAfterStaging) {
     f.fill();
     f.tab.BitBtn2Click();
     f.tab.BitBtn3Click();
-    EXPECT_EQ(f.prompt->texts(),
-              (QStringList{QStringLiteral("报表模板没有找到！"), QStringLiteral("报表模板没有找到！")}));
+    EXPECT_EQ(f.prompt->texts(), (QStringList{QStringLiteral("报表模板没有找到！"),
+                                              QStringLiteral("报表模板没有找到！")}));
     EXPECT_EQ(f.staged().size(), 1u);
     EXPECT_TRUE(QFile::exists(f.db.program.file(QStringLiteral("555.bmp"))));
     EXPECT_EQ(f.preview(), nullptr);

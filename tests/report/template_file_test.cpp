@@ -76,7 +76,8 @@ TEST(TemplateFile, ProblemsAreNamedWithTheFile) {
     };
     for (const auto& c : cases) {
         const QString message = loadError(c.json);
-        EXPECT_TRUE(message.startsWith(QStringLiteral("报表模板 /p/st.rmf 无法使用："))) << message.toStdString();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("报表模板 /p/st.rmf 无法使用：")))
+            << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.says)))
             << c.json.toStdString() << " -> " << message.toStdString();
     }
@@ -101,5 +102,6 @@ TEST(TemplateFile, DeliveredTemplateSavedAndLoadedIsEqualAndOpensWithItsFormat) 
     const QString path = dir.filePath(QStringLiteral("st.rmf"));
     report::saveTemplate(delivered, path);
     EXPECT_EQ(report::loadTemplate(path, report::qkdstFields()), delivered);
-    EXPECT_TRUE(readFile(path).startsWith("{\n    \"format\": \"piaoju-report\",\n    \"version\": 1,"));
+    EXPECT_TRUE(
+        readFile(path).startsWith("{\n    \"format\": \"piaoju-report\",\n    \"version\": 1,"));
 }

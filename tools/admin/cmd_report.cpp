@@ -32,10 +32,10 @@ report::PreparedReport stagedInvoice(const QString& folder) {
     Tdbhouse house;
     house.openConnection(QDir(program).filePath(QStringLiteral("kbwDemo.mdb")),
                          settings.databasePassword());
-    report::PreparedReport prepared = report::prepareInvoice(house, program);
-    if (prepared.pages.empty())
-        throw std::runtime_error("没有暂存的票据：sw_djbdy 中没有记录，请先在程序中点击“打印预览”。");
-    return prepared;
+    if (report::qkdstRows(house).empty())
+        throw std::runtime_error(
+            "没有暂存的票据：sw_djbdy 中没有记录，请先在程序中点击“打印预览”。");
+    return report::prepareInvoice(house, program);
 }
 
 bool readOffset(const QString& word, double& out) {

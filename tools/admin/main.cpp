@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <memory>
 #include <array>
 #include <cstdio>
+#include <memory>
 
 // The subcommands, each defined in a file of its own beside this one.
 extern const AdminCommand kNewDatabaseCommand;
@@ -20,8 +20,8 @@ extern const AdminCommand kTestSheetCommand;
 bool adminCommandDraws(const char* name);
 
 static const std::array kCommands{
-    kNewDatabaseCommand, kCapitalsCommand, kPinyinCommand, kQrPbmCommand, kGlossaryCommand,
-    kRenderPdfCommand,   kPrintCommand,    kTestSheetCommand,
+    kNewDatabaseCommand, kCapitalsCommand,  kPinyinCommand, kQrPbmCommand,
+    kGlossaryCommand,    kRenderPdfCommand, kPrintCommand,  kTestSheetCommand,
 };
 
 static void printUsage(QTextStream& err) {
@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> application;
     if (argc > 1 && adminCommandDraws(argv[1])) {
         // Drawing needs fonts, not a screen: without a display the offscreen platform serves.
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QApplication>(argc, argv);

@@ -120,6 +120,8 @@ private:
     void startNewInvoice(bool firstShowing);
     void clearItemLines();
     void lineAmountChanged();
+    // Empty quantities and prices, then empty amounts (which recompute the total), become "0".
+    void zeroEmptyFigures();
     void Edit45Change(const QString& text);
     void Edit7Change(const QString& text);
     QLineEdit* hiddenEdit(const char* name);

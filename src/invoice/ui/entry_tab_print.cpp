@@ -11,9 +11,9 @@
 #include "report/ui/designer_window.h"
 #include "report/ui/preview_window.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QComboBox>
 
 namespace {
 
@@ -29,6 +29,19 @@ QString templateOrMessage(QWidget* parent) {
 
 } // namespace
 
+void EntryTab::zeroEmptyFigures() {
+    for (const ItemLine& line : lines) {
+        for (QLineEdit* figure : {line.qty, line.price}) {
+            if (figure->text().isEmpty())
+                figure->setText(QStringLiteral("0"));
+        }
+    }
+    for (const ItemLine& line : lines) {
+        if (line.amount->text().isEmpty())
+            line.amount->setText(QStringLiteral("0"));
+    }
+}
+
 void EntryTab::BitBtn2Click() {
     Edit2->setText(QStringLiteral("1"));
     struct Required {
@@ -36,7 +49,7 @@ void EntryTab::BitBtn2Click() {
         const char* message;
     };
     const Required required[] = {
-        {Edit1, "机打票号不能为空！"}, {Edit3, "收款单位不能为空！"},
+        {Edit1, "机打票号不能为空！"},   {Edit3, "收款单位不能为空！"},
         {Edit4, "税务登记号不能为空！"}, {Edit5, "开票日期 不能为空！"},
         {Edit45, "金额不能为空！"},
     };
@@ -47,16 +60,7 @@ void EntryTab::BitBtn2Click() {
             return;
         }
     }
-    for (const ItemLine& line : lines) {
-        for (QLineEdit* figure : {line.qty, line.price}) {
-            if (figure->text().isEmpty())
-                figure->setText(QStringLiteral("0"));
-        }
-    }
-    for (const ItemLine& line : lines) {
-        if (line.amount->text().isEmpty())
-            line.amount->setText(QStringLiteral("0")); // recomputes the total
-    }
+    zeroEmptyFigures();
     if (!platform::guarded(this, [this] { invoice::stagePrint(house_, invoiceTexts()); }))
         return;
     if (!tobmpClick())
@@ -66,8 +70,8 @@ void EntryTab::BitBtn2Click() {
     platform::guarded(this, [this] {
         // Pages are prepared before the window opens: a template or picture that cannot be
         // used is reported and no empty preview is shown.
-        auto* preview = new PreviewWindow(
-            report::prepareInvoice(house_, platform::programFolder()), this);
+        auto* preview =
+            new PreviewWindow(report::prepareInvoice(house_, platform::programFolder()), this);
         preview->show();
         preview->fitPage();
         preview->activateWindow();
@@ -79,8 +83,8 @@ void EntryTab::BitBtn3Click() {
     if (path.isEmpty())
         return;
     platform::guarded(this, [this, &path] {
-        auto* designer = new DesignerWindow(
-            report::loadTemplate(path, report::qkdstFields()), path, report::qkdstFields(), this);
+        auto* designer = new DesignerWindow(report::loadTemplate(path, report::qkdstFields()), path,
+                                            report::qkdstFields(), this);
         designer->show();
         designer->activateWindow();
     });

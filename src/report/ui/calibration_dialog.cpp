@@ -44,14 +44,16 @@ CalibrationDialog::CalibrationDialog(const QString& printer, QWidget* parent) : 
         printerBox->setCurrentText(printer);
     offsetX = offsetBox(this, "offsetX");
     offsetY = offsetBox(this, "offsetY");
-    btnTestSheet = platform::named(new QPushButton(QStringLiteral("打印校准页"), this), "btnTestSheet");
+    btnTestSheet =
+        platform::named(new QPushButton(QStringLiteral("打印校准页"), this), "btnTestSheet");
     btnSave = platform::named(new QPushButton(QStringLiteral("保存"), this), "btnSave");
     btnClose = platform::named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
 
     auto* help = new QLabel(
-        QStringLiteral("1. 在普通纸上打印校准页。\n"
-                       "2. 量出每个十字中心到纸张左边、上边的距离，减去标注的数值。\n"
-                       "3. 把差值取相反数填入下面（实际偏右、偏下时填负数），保存后再打印一次核对。"),
+        QStringLiteral(
+            "1. 在普通纸上打印校准页。\n"
+            "2. 量出每个十字中心到纸张左边、上边的距离，减去标注的数值。\n"
+            "3. 把差值取相反数填入下面（实际偏右、偏下时填负数），保存后再打印一次核对。"),
         this);
     help->setWordWrap(true);
     auto* form = new QFormLayout;
@@ -88,7 +90,8 @@ void CalibrationDialog::saveOffsets() {
     }
     report::setPrinterOffset(report::settingsFile(), printerBox->currentText(),
                              {offsetX->value(), offsetY->value()});
-    platform::inform(this, QStringLiteral("打印机 %1 的偏移已保存。").arg(printerBox->currentText()));
+    platform::inform(this,
+                     QStringLiteral("打印机 %1 的偏移已保存。").arg(printerBox->currentText()));
 }
 
 void CalibrationDialog::printTestSheet() {

@@ -108,11 +108,20 @@ void DesignerView::keyPressEvent(QKeyEvent* event) {
         const double step = event->modifiers() & Qt::ShiftModifier ? 1.0 : 0.1;
         QPointF by;
         switch (event->key()) {
-        case Qt::Key_Left: by = {-step, 0}; break;
-        case Qt::Key_Right: by = {step, 0}; break;
-        case Qt::Key_Up: by = {0, -step}; break;
-        case Qt::Key_Down: by = {0, step}; break;
-        default: return false;
+        case Qt::Key_Left:
+            by = {-step, 0};
+            break;
+        case Qt::Key_Right:
+            by = {step, 0};
+            break;
+        case Qt::Key_Up:
+            by = {0, -step};
+            break;
+        case Qt::Key_Down:
+            by = {0, step};
+            break;
+        default:
+            return false;
         }
         if (moveSelection)
             moveSelection(by);

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -20,13 +21,12 @@
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QToolBar>
-#include <QLabel>
 #include <QScopeGuard>
+#include <QToolBar>
 #include <QUndoStack>
-#include <QDir>
 
 using platform::ui::connectGuarded;
 using report::ObjectKind;
@@ -147,16 +147,15 @@ void DesignerWindow::buildActions() {
     bar->addAction(actUndo);
     bar->addAction(actRedo);
     bar->addSeparator();
-    action("actAddText", QStringLiteral("文字"), {}, [this] {
-        addObject(ObjectKind::Text, QStringLiteral("文字"));
-    });
+    action("actAddText", QStringLiteral("文字"), {},
+           [this] { addObject(ObjectKind::Text, QStringLiteral("文字")); });
     action("actAddPicture", QStringLiteral("图片"), {}, [this] { addObject(ObjectKind::Picture); });
     action("actAddLine", QStringLiteral("直线"), {}, [this] { addObject(ObjectKind::Line); });
     action("actAddRect", QStringLiteral("矩形"), {}, [this] { addObject(ObjectKind::Rectangle); });
     actDelete = action("actDelete", QStringLiteral("删除"), QKeySequence::Delete,
                        [this] { deleteSelection(); });
-    actCopy = action("actCopy", QStringLiteral("复制"), QKeySequence::Copy,
-                     [this] { copySelection(); });
+    actCopy =
+        action("actCopy", QStringLiteral("复制"), QKeySequence::Copy, [this] { copySelection(); });
     actPaste = action("actPaste", QStringLiteral("粘贴"), QKeySequence::Paste, [this] { paste(); });
     bar->addSeparator();
     action("actAlignLeft", QStringLiteral("左对齐"), {}, [this] { alignSelection(Edge::Left); });
@@ -175,8 +174,8 @@ void DesignerWindow::buildActions() {
     actSnap->setCheckable(true);
     actSnap->setChecked(true);
     actSnap->setToolTip(QStringLiteral("对齐到 1 mm 网格"));
-    actBackground = action("actBackground", QStringLiteral("底图"), {},
-                           [this] { chooseBackground(); });
+    actBackground =
+        action("actBackground", QStringLiteral("底图"), {}, [this] { chooseBackground(); });
     zoomBox = platform::named(new QComboBox(bar), "zoomBox");
     zoomBox->setAccessibleName(QStringLiteral("缩放比例"));
     for (double z : kZooms)
@@ -282,19 +281,19 @@ void DesignerWindow::rebuildScene() {
     for (const report::ReportObject& object : template_.objects) {
         QImage image;
         if (object.kind == ObjectKind::Picture && !object.picture.isEmpty())
-            image = QImage(QFileInfo(object.picture).isAbsolute()
-                               ? object.picture
-                               : QFileInfo(folder, QStringLiteral("../") + object.picture)
-                                     .absoluteFilePath());
+            image = QImage(
+                QFileInfo(object.picture).isAbsolute()
+                    ? object.picture
+                    : QFileInfo(folder, QStringLiteral("../") + object.picture).absoluteFilePath());
         auto* item = new DesignerItem(object, image);
         item->snap = actSnap->isChecked();
         scene_->addItem(item);
         items_[object.name] = item;
         connect(item, &DesignerItem::edited, this, [this] {
             // Queued: the item that reported may be replaced while the edit is applied.
-            QMetaObject::invokeMethod(this, [this] {
-                platform::guarded(this, [this] { itemsEdited(); });
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { platform::guarded(this, [this] { itemsEdited(); }); },
+                Qt::QueuedConnection);
         });
     }
     fillProperties();
@@ -350,10 +349,18 @@ void DesignerWindow::alignSelection(Edge edge) {
             continue;
         QRectF& b = object.box;
         switch (edge) {
-        case Edge::Left: b.moveLeft(ref.left()); break;
-        case Edge::Top: b.moveTop(ref.top()); break;
-        case Edge::Right: b.moveRight(ref.right()); break;
-        case Edge::Bottom: b.moveBottom(ref.bottom()); break;
+        case Edge::Left:
+            b.moveLeft(ref.left());
+            break;
+        case Edge::Top:
+            b.moveTop(ref.top());
+            break;
+        case Edge::Right:
+            b.moveRight(ref.right());
+            break;
+        case Edge::Bottom:
+            b.moveBottom(ref.bottom());
+            break;
         }
         b = report::roundMm(b);
     }
@@ -386,7 +393,7 @@ void DesignerWindow::addObject(ObjectKind kind, const QString& text) {
                                                        : "Shape";
     object.name = template_.freeName(QLatin1String(prefix));
     object.text = text;
-    object.box = kind == ObjectKind::Line ? QRectF(10, 10, 40, 0)
+    object.box = kind == ObjectKind::Line   ? QRectF(10, 10, 40, 0)
                  : kind == ObjectKind::Text ? QRectF(10, 10, 40, 6)
                                             : QRectF(10, 10, 30, 20);
     ReportTemplate after = template_;
@@ -398,7 +405,8 @@ void DesignerWindow::addObject(ObjectKind kind, const QString& text) {
 void DesignerWindow::deleteSelection() {
     const QStringList names = selectedNames();
     ReportTemplate after = template_;
-    std::erase_if(after.objects, [&](const report::ReportObject& o) { return names.contains(o.name); });
+    std::erase_if(after.objects,
+                  [&](const report::ReportObject& o) { return names.contains(o.name); });
     apply(after, QStringLiteral("删除"));
 }
 
@@ -445,15 +453,16 @@ void DesignerWindow::chooseBackground() {
     QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull()) {
-        platform::inform(this, QStringLiteral("无法读取图片 %1：%2").arg(path, reader.errorString()));
+        platform::inform(this,
+                         QStringLiteral("无法读取图片 %1：%2").arg(path, reader.errorString()));
         return;
     }
     // The file's own resolution when it has one, else what the user says.
     double dpi = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 0;
     if (dpi < 50) {
-        const auto typed = platform::prompt().input(this, QStringLiteral("底图分辨率"),
-                                                    QStringLiteral("扫描分辨率 (dpi)："),
-                                                    QStringLiteral("300"));
+        const auto typed =
+            platform::prompt().input(this, QStringLiteral("底图分辨率"),
+                                     QStringLiteral("扫描分辨率 (dpi)："), QStringLiteral("300"));
         if (!typed)
             return;
         const auto number = platform::parseNumber(*typed);
@@ -487,11 +496,12 @@ void DesignerWindow::fillProperties() {
     filling_ = true;
     const auto done = qScopeGuard([this] { filling_ = false; });
     const bool text = o && o->kind == ObjectKind::Text;
-    for (QWidget* w : std::initializer_list<QWidget*>{propName, propX, propY, propWidth, propHeight, propLineWidth})
+    for (QWidget* w : std::initializer_list<QWidget*>{propName, propX, propY, propWidth, propHeight,
+                                                      propLineWidth})
         w->setEnabled(o != nullptr);
-    for (QWidget* w : std::initializer_list<QWidget*>{propText, propFont, propSize, propBold, propItalic, propAlign,
-                       propVAlign, propWrap, propShrink, propFrame[0], propFrame[1], propFrame[2],
-                       propFrame[3]})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             propText, propFont, propSize, propBold, propItalic, propAlign, propVAlign, propWrap,
+             propShrink, propFrame[0], propFrame[1], propFrame[2], propFrame[3]})
         w->setEnabled(text);
     propPicture->setEnabled(o && o->kind == ObjectKind::Picture);
     propKeepAspect->setEnabled(o && o->kind == ObjectKind::Picture);
@@ -542,8 +552,7 @@ void DesignerWindow::applyProperties() {
         const QString text = propText->text();
         for (const QString& field : report::fieldsOf(text)) {
             if (!fields_.isEmpty() && !fields_.contains(field)) {
-                platform::inform(this,
-                                 QStringLiteral("数据集中没有字段 [%1]。").arg(field));
+                platform::inform(this, QStringLiteral("数据集中没有字段 [%1]。").arg(field));
                 propText->setText(o->text);
                 return;
             }

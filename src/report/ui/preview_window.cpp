@@ -65,8 +65,8 @@ void PreviewWindow::buildToolBar() {
         member->setObjectName(QLatin1String(name));
         if (!key.isEmpty()) {
             member->setShortcut(key);
-            member->setToolTip(text + QStringLiteral("（") + key.toString(QKeySequence::NativeText) +
-                               QStringLiteral("）"));
+            member->setToolTip(text + QStringLiteral("（") +
+                               key.toString(QKeySequence::NativeText) + QStringLiteral("）"));
         }
         connectGuarded(member, &QAction::triggered, this, handler);
     };
@@ -82,6 +82,7 @@ void PreviewWindow::buildToolBar() {
            [this] { zoomStep(1); });
     zoomBox = platform::named(new QComboBox(bar), "zoomBox");
     zoomBox->setAccessibleName(QStringLiteral("缩放比例"));
+    zoomBox->setPlaceholderText(QStringLiteral("缩放"));
     for (double step : kZoomSteps)
         zoomBox->addItem(QStringLiteral("%1%").arg(qRound(step * 100)), step);
     bar->addWidget(zoomBox);
@@ -99,6 +100,11 @@ void PreviewWindow::buildToolBar() {
     action(actLast, "actLast", QStringLiteral("末页"), QKeySequence(Qt::Key_End),
            [this] { showPage(int(prepared_.pages.size()) - 1); });
     bar->addSeparator();
+    // The second row: paper, files, find and close, so that nothing hides behind an overflow.
+    addToolBarBreak();
+    bar = addToolBar(QStringLiteral("打印与文件"));
+    bar->setObjectName(QStringLiteral("fileBar"));
+    bar->setMovable(false);
     action(actPrint, "actPrint", QStringLiteral("打印"), QKeySequence::Print,
            [this] { printClicked(); });
     action(actPageSetup, "actPageSetup", QStringLiteral("页面设置"), QKeySequence(),
@@ -128,9 +134,8 @@ void PreviewWindow::buildToolBar() {
     });
     connectGuarded(findEdit, &QLineEdit::returnPressed, this,
                    [this] { findNext(findEdit->text()); });
-    action(actBackground, "actBackground", QStringLiteral("底图"), QKeySequence(), [this] {
-        refresh();
-    });
+    action(actBackground, "actBackground", QStringLiteral("底图"), QKeySequence(),
+           [this] { refresh(); });
     actBackground->setCheckable(true);
     actBackground->setChecked(prepared_.background.showInPreview);
     actBackground->setEnabled(!prepared_.background.image.isEmpty());
@@ -153,7 +158,8 @@ void PreviewWindow::refresh() {
         options.backgroundDpi = prepared_.background.dpi;
     }
     view_->setPage(count ? &prepared_.pages[size_t(page_)] : nullptr, options);
-    pageLabel->setText(QStringLiteral(" 第 %1 页，共 %2 页 ").arg(count ? page_ + 1 : 0).arg(count));
+    pageLabel->setText(
+        QStringLiteral(" 第 %1 页，共 %2 页 ").arg(count ? page_ + 1 : 0).arg(count));
     actFirst->setEnabled(page_ > 0);
     actPrior->setEnabled(page_ > 0);
     actNext->setEnabled(page_ + 1 < count);
@@ -174,8 +180,8 @@ void PreviewWindow::setZoom(double zoom) {
     view_->setZoom(zoom);
     const int index = zoomBox->findData(view_->zoom());
     zoomBox->setCurrentIndex(index);
-    if (index < 0)
-        zoomBox->setCurrentText(QString());
+    // A fitted zoom between the steps is shown as a figure of its own.
+    zoomBox->setPlaceholderText(QStringLiteral("%1%").arg(qRound(view_->zoom() * 100)));
 }
 
 void PreviewWindow::zoomStep(int steps) {
@@ -209,7 +215,8 @@ void PreviewWindow::fitWidth() {
     const QSizeF one = view_->pageSizeAtOne();
     if (one.isEmpty())
         return;
-    const int room = scroll_->viewport()->width() - scroll_->verticalScrollBar()->sizeHint().width() - 8;
+    const int room =
+        scroll_->viewport()->width() - scroll_->verticalScrollBar()->sizeHint().width() - 8;
     setZoom(room / one.width());
 }
 
@@ -245,9 +252,9 @@ void PreviewWindow::exportPdf(const QString& path, QPointF offsetMm) {
 }
 
 void PreviewWindow::exportClicked() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"),
-                                                      QStringLiteral("发票.pdf"),
-                                                      QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), QStringLiteral("发票.pdf"),
+                                     QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     QPointF offset;

@@ -25,18 +25,17 @@ QString mmText(double mm) {
 
 void setUpPrinter(QPrinter& printer, const Page& page) {
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(pageSizeOf(page),
-                                      page.landscape ? QPageLayout::Landscape
-                                                     : QPageLayout::Portrait,
-                                      QMarginsF(), QPageLayout::Millimeter));
+    printer.setPageLayout(QPageLayout(
+        pageSizeOf(page), page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+        QMarginsF(), QPageLayout::Millimeter));
     if (printer.outputFormat() == QPrinter::NativeFormat) {
         const QString media =
             QStringLiteral("Custom.%1x%2mm").arg(mmText(page.width), mmText(page.height));
         printer.printEngine()->setProperty(
-            kCupsOptions, QStringList{QStringLiteral("media"), media,
-                                      QStringLiteral("fit-to-page"), QStringLiteral("false"),
-                                      QStringLiteral("print-scaling"), QStringLiteral("none"),
-                                      QStringLiteral("scaling"), QStringLiteral("100")});
+            kCupsOptions,
+            QStringList{QStringLiteral("media"), media, QStringLiteral("fit-to-page"),
+                        QStringLiteral("false"), QStringLiteral("print-scaling"),
+                        QStringLiteral("none"), QStringLiteral("scaling"), QStringLiteral("100")});
     }
 }
 
@@ -46,10 +45,9 @@ void printReport(QPrinter& printer, const PreparedReport& report, QPointF offset
     setUpPrinter(printer, report.pages.front().page);
     QPainter painter;
     if (!painter.begin(&printer))
-        throw std::runtime_error(
-            QStringLiteral("无法打开打印机 %1，请检查打印机是否可用。")
-                .arg(printer.printerName())
-                .toStdString());
+        throw std::runtime_error(QStringLiteral("无法打开打印机 %1，请检查打印机是否可用。")
+                                     .arg(printer.printerName())
+                                     .toStdString());
     for (size_t i = 0; i < report.pages.size(); ++i) {
         if (i > 0)
             printer.newPage();
