@@ -11,42 +11,42 @@
 namespace invoice {
 namespace {
 
-const QString& textOf(const InvoiceTexts& texts, std::string_view column) {
-    static const QString empty;
-    const auto it = texts.find(column);
-    return it == texts.end() ? empty : it->second;
-}
-
-QString parameter(std::string_view column) {
-    return QLatin1Char(':') +
-           QString::fromLatin1(column.data(), static_cast<qsizetype>(column.size()));
-}
-
 void addListEntries(Tdbhouse& house, const InvoiceTexts& texts) {
-    const QString& payer = textOf(texts, "fkdw");
+    const QString& payer = columnText(texts, "fkdw");
     // The empty payer is a payer too: it joins the list once.
     if (house.count(sql::kCountPayersByName, {{QStringLiteral(":dwmc"), payer}}) == 0) {
         house.execute(sql::kInsertPayerWithNumber,
                       {{QStringLiteral(":dwmc"), payer},
                        {QStringLiteral(":pyzjh"), reference::PinyinInitials(payer)},
-                       {QStringLiteral(":bh"), textOf(texts, "fkfbh")}});
+                       {QStringLiteral(":bh"), columnText(texts, "fkfbh")}});
     }
     for (int line = 1; line <= 4; ++line) {
         const std::string k = std::to_string(line);
-        const QString& name = textOf(texts, "pm" + k);
+        const QString& name = columnText(texts, "pm" + k);
         if (name.isEmpty())
             continue;
         if (house.count(sql::kCountItemsByName, {{QStringLiteral(":jyxm"), name}}) == 0) {
             house.execute(sql::kInsertItemWithInitials,
                           {{QStringLiteral(":jyxm"), name},
                            {QStringLiteral(":pyzjh"), reference::PinyinInitials(name)},
-                           {QStringLiteral(":gg"), textOf(texts, "gg" + k)},
-                           {QStringLiteral(":dw"), textOf(texts, "dw" + k)}});
+                           {QStringLiteral(":gg"), columnText(texts, "gg" + k)},
+                           {QStringLiteral(":dw"), columnText(texts, "dw" + k)}});
         }
     }
 }
 
 } // namespace
+
+const QString& columnText(const InvoiceTexts& texts, std::string_view column) {
+    static const QString empty;
+    const auto it = texts.find(column);
+    return it == texts.end() ? empty : it->second;
+}
+
+QString columnParameter(std::string_view column) {
+    return QLatin1Char(':') +
+           QString::fromLatin1(column.data(), static_cast<qsizetype>(column.size()));
+}
 
 Bindings invoiceBindings(const InvoiceTexts& texts) {
     using data::ColumnKind;
@@ -54,12 +54,12 @@ Bindings invoiceBindings(const InvoiceTexts& texts) {
     Bindings bindings;
     bindings.reserve(data::kInvoiceRecord.size());
     for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
-        const QString& text = textOf(texts, column.name);
+        const QString& text = columnText(texts, column.name);
         QVariant value;
         if (column.derivation == Derivation::Capitals) {
-            value = AmountToCapitals(textOf(texts, column.source));
+            value = AmountToCapitals(columnText(texts, column.source));
         } else if (column.derivation == Derivation::PinyinInitials) {
-            value = reference::PinyinInitials(textOf(texts, column.source));
+            value = reference::PinyinInitials(columnText(texts, column.source));
         } else if (column.kind == ColumnKind::Date) {
             // A text that is no date is refused before anything is written.
             value = platform::dateText(platform::readDate(text));
@@ -71,7 +71,7 @@ Bindings invoiceBindings(const InvoiceTexts& texts) {
         } else {
             value = text;
         }
-        bindings.emplace_back(parameter(column.name), std::move(value));
+        bindings.emplace_back(columnParameter(column.name), std::move(value));
     }
     return bindings;
 }

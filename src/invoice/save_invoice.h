@@ -12,6 +12,11 @@ namespace invoice {
 // data::kInvoiceRecord), exactly as typed.
 using InvoiceTexts = std::map<std::string, QString, std::less<>>;
 
+// The text of `column` as typed; empty when the texts lack it.
+const QString& columnText(const InvoiceTexts& texts, std::string_view column);
+// A column's parameter in the invoice statements (":je").
+QString columnParameter(std::string_view column);
+
 // The parameters of the invoice insert and update: texts as typed, figures read as numbers,
 // the date as yyyy-MM-dd, the capitals and pinyin initials derived. Throws std::runtime_error
 // with the conversion message for a figure or date that cannot be read.

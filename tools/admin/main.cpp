@@ -2,9 +2,11 @@
 
 #include "command.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <array>
 #include <cstdio>
+#include <memory>
 
 // The subcommands, each defined in a file of its own beside this one.
 extern const AdminCommand kNewDatabaseCommand;
@@ -14,10 +16,15 @@ extern const AdminCommand kQrPbmCommand;
 extern const AdminCommand kGlossaryCommand;
 extern const AdminCommand kBackupCommand;
 extern const AdminCommand kRestoreCommand;
+extern const AdminCommand kRenderPdfCommand;
+extern const AdminCommand kPrintCommand;
+extern const AdminCommand kTestSheetCommand;
+bool adminCommandDraws(const char* name);
 
 static const std::array kCommands{
-    kNewDatabaseCommand, kCapitalsCommand, kPinyinCommand, kQrPbmCommand, kGlossaryCommand,
-    kBackupCommand,      kRestoreCommand,
+    kNewDatabaseCommand, kCapitalsCommand,  kPinyinCommand, kQrPbmCommand,
+    kGlossaryCommand,    kBackupCommand,    kRestoreCommand, kRenderPdfCommand,
+    kPrintCommand,       kTestSheetCommand,
 };
 
 static void printUsage(QTextStream& err) {
@@ -27,7 +34,18 @@ static void printUsage(QTextStream& err) {
 }
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (argc > 1 && adminCommandDraws(argv[1])) {
+        // Drawing needs fonts, not a screen: without a display the offscreen platform serves.
+        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);

@@ -137,12 +137,11 @@ void EntryTab::buildControls() {
     BitBtn4 = named(new QPushButton(QStringLiteral("保存"), this), "BitBtn4");
     BitBtn3 = named(new QPushButton(QStringLiteral("打印设计"), this), "BitBtn3");
     BitBtn5 = named(new QPushButton(QStringLiteral("退出"), this), "BitBtn5");
-    // Printing is not there yet; its buttons wait disabled.
-    for (QPushButton* waiting : {BitBtn2, BitBtn3})
-        waiting->setEnabled(false);
     connectPicks();
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connectGuarded(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connectGuarded(BitBtn5, &QPushButton::clicked, this, [this] { emit exitRequested(); });
 
     for (QWidget* w : {static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4),

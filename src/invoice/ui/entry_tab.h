@@ -61,6 +61,8 @@ public:
     void BitBtn1Click(); // "重填"
     void BitBtn4Click(); // "保存"
     void BitBtn6Click(); // ">>>"
+    void BitBtn2Click(); // "打印预览"
+    void BitBtn3Click(); // "打印设计"
     // Composes the QR payload into Edit55, draws its image into Image1 and saves it as
     // 555.bmp in the program folder. False when an error was shown.
     bool tobmpClick();
@@ -131,6 +133,8 @@ private:
     void startNewInvoice(bool firstShowing);
     void clearItemLines();
     void lineAmountChanged();
+    // Empty quantities and prices, then empty amounts (which recompute the total), become "0".
+    void zeroEmptyFigures();
     void Edit45Change(const QString& text);
     void Edit7Change(const QString& text);
     QLineEdit* hiddenEdit(const char* name);

@@ -64,16 +64,7 @@ void EntryTab::BitBtn4Click() {
     global_.strfpdm = Edit1->text();
     global_.str_fkfs = Edit51->text();
     global_.str_hylb = Edit57->text();
-    for (const ItemLine& line : lines) {
-        for (QLineEdit* figure : {line.qty, line.price}) {
-            if (figure->text().isEmpty())
-                figure->setText(QStringLiteral("0"));
-        }
-    }
-    for (const ItemLine& line : lines) {
-        if (line.amount->text().isEmpty())
-            line.amount->setText(QStringLiteral("0"));
-    }
+    zeroEmptyFigures();
     global_.strskfbh = Edit50->text();
     const bool saved = platform::guarded(this, [this] {
         bool isNumber = false;

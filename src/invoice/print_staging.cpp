@@ -1,0 +1,78 @@
+#include "invoice/print_staging.h"
+
+#include "data/invoice_record.h"
+#include "invoice/amount_capitals.h"
+#include "platform/numbers.h"
+#include "reference/pinyin.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace invoice {
+namespace {
+
+long double number(const QString& text) {
+    const auto value = platform::parseNumber(text);
+    if (!value)
+        throw std::runtime_error(platform::notANumberMessage(text).toStdString());
+    return *value;
+}
+
+// The item line (1 to 4) of a figure column sl1..je4, or 0 for the total and other columns.
+int lineOf(std::string_view column) {
+    if (column.size() == 3 &&
+        (column.starts_with("sl") || column.starts_with("dj") || column.starts_with("je")) &&
+        column[2] >= '1' && column[2] <= '4')
+        return column[2] - '0';
+    return 0;
+}
+
+} // namespace
+
+QString printedFigure(long double value) {
+    const long double rounded = std::round(value * 100.0L) / 100.0L;
+    return QString::number(static_cast<double>(rounded), 'f', 2);
+}
+
+Bindings printBindings(const InvoiceTexts& texts) {
+    using data::ColumnKind;
+    using data::Derivation;
+    // Lines whose amount reads as 0 print no figures; the amounts are read first, in order.
+    bool lineHasFigures[5] = {};
+    for (int line = 1; line <= 4; ++line)
+        lineHasFigures[line] = number(columnText(texts, "je" + std::to_string(line))) != 0;
+    Bindings bindings;
+    bindings.reserve(data::kInvoiceRecord.size());
+    for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
+        const QString& text = columnText(texts, column.name);
+        QVariant value;
+        if (column.derivation == Derivation::Capitals) {
+            value = AmountToCapitals(columnText(texts, column.source));
+        } else if (column.derivation == Derivation::PinyinInitials) {
+            value = reference::PinyinInitials(columnText(texts, column.source));
+        } else if (column.kind == ColumnKind::Figure) {
+            const int line = lineOf(column.name);
+            if (line == 0)
+                value = printedFigure(number(text)); // the total
+            else if (!lineHasFigures[line])
+                value = QString(""); // bound as empty text, not as null
+            else if (column.name.starts_with("sl"))
+                // The quantity as a number, in its shortest text ("2", not "2.0"), as the
+                // text column of the staging table keeps it.
+                value = platform::numberText(number(text));
+            else
+                value = printedFigure(number(text));
+        } else {
+            value = text;
+        }
+        bindings.emplace_back(columnParameter(column.name), std::move(value));
+    }
+    return bindings;
+}
+
+void stagePrint(Tdbhouse& house, const InvoiceTexts& texts) {
+    house.execute(sql::kClearPrintStaging);
+    house.execute(sql::kInsertPrintStaging, printBindings(texts));
+}
+
+} // namespace invoice

@@ -1,0 +1,91 @@
+// The entry tab's printing: the invoice staged, its QR image drawn, the template loaded afresh
+// and the preview opened; and the designer on the template.
+
+#include "invoice/ui/entry_tab.h"
+
+#include "invoice/print_staging.h"
+#include "platform/program_folder.h"
+#include "platform/prompt.h"
+#include "report/invoice_report.h"
+#include "report/template_file.h"
+#include "report/ui/designer_window.h"
+#include "report/ui/preview_window.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+// The template's path, or an empty text after the user was told that it is missing.
+QString templateOrMessage(QWidget* parent) {
+    const QString path = report::templatePath(platform::programFolder());
+    if (!QFileInfo(path).isFile()) {
+        platform::inform(parent, QStringLiteral("报表模板没有找到！"));
+        return {};
+    }
+    return path;
+}
+
+} // namespace
+
+void EntryTab::zeroEmptyFigures() {
+    for (const ItemLine& line : lines) {
+        for (QLineEdit* figure : {line.qty, line.price}) {
+            if (figure->text().isEmpty())
+                figure->setText(QStringLiteral("0"));
+        }
+    }
+    for (const ItemLine& line : lines) {
+        if (line.amount->text().isEmpty())
+            line.amount->setText(QStringLiteral("0"));
+    }
+}
+
+void EntryTab::BitBtn2Click() {
+    Edit2->setText(QStringLiteral("1"));
+    struct Required {
+        QLineEdit* field;
+        const char* message;
+    };
+    const Required required[] = {
+        {Edit1, "机打票号不能为空！"},   {Edit3, "收款单位不能为空！"},
+        {Edit4, "税务登记号不能为空！"}, {Edit5, "开票日期 不能为空！"},
+        {Edit45, "金额不能为空！"},
+    };
+    for (const Required& r : required) {
+        if (r.field->text().isEmpty()) {
+            platform::inform(this, QString::fromUtf8(r.message));
+            r.field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    zeroEmptyFigures();
+    if (!platform::guarded(this, [this] { invoice::stagePrint(house_, invoiceTexts()); }))
+        return;
+    if (!tobmpClick())
+        return;
+    if (templateOrMessage(this).isEmpty())
+        return;
+    platform::guarded(this, [this] {
+        // Pages are prepared before the window opens: a template or picture that cannot be
+        // used is reported and no empty preview is shown.
+        auto* preview =
+            new PreviewWindow(report::prepareInvoice(house_, platform::programFolder()), this);
+        preview->show();
+        preview->fitPage();
+        preview->activateWindow();
+    });
+}
+
+void EntryTab::BitBtn3Click() {
+    const QString path = templateOrMessage(this);
+    if (path.isEmpty())
+        return;
+    platform::guarded(this, [this, &path] {
+        auto* designer = new DesignerWindow(report::loadTemplate(path, report::qkdstFields()), path,
+                                            report::qkdstFields(), this);
+        designer->show();
+        designer->activateWindow();
+    });
+}

@@ -1,0 +1,43 @@
+#include "report/invoice_report.h"
+
+#include "data/dbhouse.h"
+#include "data/invoice_record.h"
+#include "report/template_file.h"
+
+#include <QDir>
+
+namespace report {
+
+QStringList qkdstFields() {
+    QStringList fields{QStringLiteral("iid")};
+    for (const data::InvoiceColumn& column : data::kInvoiceRecord)
+        fields << QString::fromLatin1(column.name.data(), qsizetype(column.name.size()));
+    return fields;
+}
+
+std::vector<DataRow> qkdstRows(Tdbhouse& house) {
+    const QStringList fields = qkdstFields();
+    std::vector<DataRow> rows;
+    Tdbhouse::Rows read = house.read(sql::kPrintStaging);
+    while (read.next()) {
+        DataRow row;
+        for (const QString& field : fields)
+            row.insert(field, read.value(field).toString());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QString templatePath(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral("report/st.rmf"));
+}
+
+PreparedReport prepareInvoice(Tdbhouse& house, const QString& folder) {
+    ReportTemplate loaded = loadTemplate(templatePath(folder), qkdstFields());
+    if (ReportObject* qr = loaded.find(QLatin1String(kQrPicture));
+        qr && qr->kind == ObjectKind::Picture)
+        qr->picture = QDir(folder).filePath(QStringLiteral("555.bmp"));
+    return prepareReport(loaded, qkdstRows(house), folder);
+}
+
+} // namespace report

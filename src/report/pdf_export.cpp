@@ -1,0 +1,50 @@
+#include "report/pdf_export.h"
+
+#include "platform/atomic_file.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace report {
+
+QPageSize pageSizeOf(const Page& page) {
+    return QPageSize(QSizeF(page.width, page.height), QPageSize::Millimeter, QString(),
+                     QPageSize::ExactMatch);
+}
+
+QByteArray pdfBytes(const PreparedReport& report, QPointF offsetMm) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("piaoju"));
+        writer.setResolution(1200);
+        QPainter painter;
+        for (size_t i = 0; i < report.pages.size(); ++i) {
+            const Page& page = report.pages[i].page;
+            writer.setPageLayout(QPageLayout(
+                pageSizeOf(page), page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                QMarginsF(), QPageLayout::Millimeter));
+            if (i == 0)
+                painter.begin(&writer);
+            else
+                writer.newPage();
+            RenderOptions options;
+            options.offsetMm = offsetMm;
+            renderPage(painter, report.pages[i], options);
+        }
+        if (painter.isActive())
+            painter.end();
+    }
+    return bytes;
+}
+
+void writePdf(const PreparedReport& report, const QString& path, QPointF offsetMm) {
+    platform::writeFileAtomically(path, pdfBytes(report, offsetMm));
+}
+
+} // namespace report

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "report/report_template.h"
+
+#include <QStringList>
+#include <stdexcept>
+
+// The template file: our own JSON, {"format": "piaoju-report", "version": 1, ...}. Every field
+// is read by name and checked; a field this program does not know is an error, so that a
+// template written by a newer program is never half understood.
+namespace report {
+
+inline constexpr const char* kTemplateFormat = "piaoju-report";
+inline constexpr int kTemplateVersion = 1;
+
+// A template that cannot be used; the message names the file and the problem, in Chinese.
+class TemplateError : public std::runtime_error {
+public:
+    TemplateError(const QString& path, const QString& problem);
+};
+
+// Reads and checks a template. `fields` are the columns of the data set; a [field] that is
+// not among them is an error. An empty list skips that check.
+ReportTemplate loadTemplate(const QString& path, const QStringList& fields = {});
+ReportTemplate parseTemplate(const QByteArray& json, const QString& path,
+                             const QStringList& fields = {});
+
+QByteArray serializeTemplate(const ReportTemplate& report);
+// Writes a temporary file beside `path` and renames it; throws platform::FileWriteError.
+void saveTemplate(const ReportTemplate& report, const QString& path);
+
+} // namespace report

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "report/report_template.h"
+
+#include <QGraphicsObject>
+#include <QImage>
+
+// One template object on the designer's page. Scene units are millimetres. The item shows
+// the object; the template stays the one source of truth: moves and resizes are reported
+// and the window writes them into the template through its undo stack.
+class DesignerItem : public QGraphicsObject {
+    Q_OBJECT
+public:
+    DesignerItem(const report::ReportObject& object, QImage image);
+
+    const QString& name() const { return object_.name; }
+    // Where the item now is, as the object's box in mm (0.1 mm steps).
+    QRectF box() const;
+    bool snap = true; // to the 1 mm grid while dragged
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+signals:
+    // The user let go of the object after moving or resizing it.
+    void edited();
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    QRectF handle() const;
+    double step() const { return snap ? 1.0 : 0.1; }
+
+    report::ReportObject object_;
+    QImage image_;
+    QSizeF size_;
+    bool resizing_ = false;
+    bool moved_ = false;
+};

@@ -1,0 +1,314 @@
+#include "report/ui/preview_window.h"
+
+#include "platform/prompt.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/widgets.h"
+#include "report/pdf_export.h"
+#include "report/prepared_file.h"
+#include "report/printer_offsets.h"
+#include "report/ui/calibration_dialog.h"
+#include "report/ui/page_view.h"
+#include "report/ui/print_job.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+
+using platform::ui::connectGuarded;
+
+namespace {
+
+constexpr double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
+
+} // namespace
+
+PreviewWindow::PreviewWindow(report::PreparedReport prepared, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), prepared_(std::move(prepared)),
+      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setWindowTitle(QStringLiteral("打印预览"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    view_ = new PageView;
+    view_->setObjectName(QStringLiteral("pageView"));
+    view_->setAccessibleName(QStringLiteral("票据页面"));
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("pageScroll"));
+    scroll_->setAccessibleName(QStringLiteral("页面区域"));
+    scroll_->setAlignment(Qt::AlignCenter);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    scroll_->setWidget(view_);
+    scroll_->setFocusPolicy(Qt::StrongFocus);
+    setCentralWidget(scroll_);
+    buildToolBar();
+    connectGuarded(view_, &PageView::zoomStep, this, [this](int steps) { zoomStep(steps); });
+    resize(1000, 720);
+    refresh();
+    view_->setZoom(1.0);
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::buildToolBar() {
+    QToolBar* bar = addToolBar(QStringLiteral("预览"));
+    bar->setObjectName(QStringLiteral("previewBar"));
+    bar->setMovable(false);
+    const auto action = [&](QAction*& member, const char* name, const QString& text,
+                            const QKeySequence& key, auto handler) {
+        member = bar->addAction(text);
+        member->setObjectName(QLatin1String(name));
+        if (!key.isEmpty()) {
+            member->setShortcut(key);
+            member->setToolTip(text + QStringLiteral("（") +
+                               key.toString(QKeySequence::NativeText) + QStringLiteral("）"));
+        }
+        connectGuarded(member, &QAction::triggered, this, handler);
+    };
+    action(actFitPage, "actFitPage", QStringLiteral("整页"), QKeySequence(Qt::CTRL | Qt::Key_1),
+           [this] { fitPage(); });
+    action(actFitWidth, "actFitWidth", QStringLiteral("页宽"), QKeySequence(Qt::CTRL | Qt::Key_2),
+           [this] { fitWidth(); });
+    action(actActualSize, "actActualSize", QStringLiteral("100%"),
+           QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setZoom(1.0); });
+    action(actZoomOut, "actZoomOut", QStringLiteral("缩小"), QKeySequence::ZoomOut,
+           [this] { zoomStep(-1); });
+    action(actZoomIn, "actZoomIn", QStringLiteral("放大"), QKeySequence::ZoomIn,
+           [this] { zoomStep(1); });
+    zoomBox = platform::named(new QComboBox(bar), "zoomBox");
+    zoomBox->setAccessibleName(QStringLiteral("缩放比例"));
+    zoomBox->setPlaceholderText(QStringLiteral("缩放"));
+    for (double step : kZoomSteps)
+        zoomBox->addItem(QStringLiteral("%1%").arg(qRound(step * 100)), step);
+    bar->addWidget(zoomBox);
+    connectGuarded(zoomBox, &QComboBox::activated, this,
+                   [this](int index) { setZoom(zoomBox->itemData(index).toDouble()); });
+    bar->addSeparator();
+    action(actFirst, "actFirst", QStringLiteral("首页"), QKeySequence(Qt::Key_Home),
+           [this] { showPage(0); });
+    action(actPrior, "actPrior", QStringLiteral("上页"), QKeySequence(Qt::Key_PageUp),
+           [this] { showPage(page_ - 1); });
+    pageLabel = platform::named(new QLabel(bar), "pageLabel");
+    bar->addWidget(pageLabel);
+    action(actNext, "actNext", QStringLiteral("下页"), QKeySequence(Qt::Key_PageDown),
+           [this] { showPage(page_ + 1); });
+    action(actLast, "actLast", QStringLiteral("末页"), QKeySequence(Qt::Key_End),
+           [this] { showPage(int(prepared_.pages.size()) - 1); });
+    bar->addSeparator();
+    // The second row: paper, files, find and close, so that nothing hides behind an overflow.
+    addToolBarBreak();
+    bar = addToolBar(QStringLiteral("打印与文件"));
+    bar->setObjectName(QStringLiteral("fileBar"));
+    bar->setMovable(false);
+    action(actPrint, "actPrint", QStringLiteral("打印"), QKeySequence::Print,
+           [this] { printClicked(); });
+    action(actPageSetup, "actPageSetup", QStringLiteral("页面设置"), QKeySequence(),
+           [this] { pageSetupClicked(); });
+    action(actCalibrate, "actCalibrate", QStringLiteral("打印机校准"), QKeySequence(),
+           [this] { calibrateClicked(); });
+    action(actExport, "actExport", QStringLiteral("导出PDF"), QKeySequence(Qt::CTRL | Qt::Key_E),
+           [this] { exportClicked(); });
+    action(actOffsetPdf, "actOffsetPdf", QStringLiteral("PDF含偏移"), QKeySequence(), [] {});
+    actOffsetPdf->setCheckable(true);
+    actOffsetPdf->setToolTip(QStringLiteral("导出 PDF 时加上当前打印机的偏移"));
+    action(actOpen, "actOpen", QStringLiteral("打开"), QKeySequence::Open,
+           [this] { openClicked(); });
+    action(actSave, "actSave", QStringLiteral("保存"), QKeySequence::Save,
+           [this] { saveClicked(); });
+    bar->addSeparator();
+    findEdit = platform::named(new QLineEdit(bar), "findEdit");
+    findEdit->setAccessibleName(QStringLiteral("查找文字"));
+    findEdit->setPlaceholderText(QStringLiteral("查找文字"));
+    findEdit->setMaximumWidth(140);
+    bar->addWidget(findEdit);
+    action(actFind, "actFind", QStringLiteral("查找"), QKeySequence::Find, [this] {
+        if (findEdit->hasFocus() || !findEdit->text().isEmpty())
+            findNext(findEdit->text());
+        else
+            findEdit->setFocus();
+    });
+    connectGuarded(findEdit, &QLineEdit::returnPressed, this,
+                   [this] { findNext(findEdit->text()); });
+    action(actBackground, "actBackground", QStringLiteral("底图"), QKeySequence(),
+           [this] { refresh(); });
+    actBackground->setCheckable(true);
+    actBackground->setChecked(prepared_.background.showInPreview);
+    actBackground->setEnabled(!prepared_.background.image.isEmpty());
+    action(actClose, "actClose", QStringLiteral("关闭"), QKeySequence(Qt::Key_Escape),
+           [this] { close(); });
+}
+
+double PreviewWindow::zoom() const {
+    return view_->zoom();
+}
+
+void PreviewWindow::refresh() {
+    const int count = int(prepared_.pages.size());
+    page_ = std::clamp(page_, 0, std::max(0, count - 1));
+    report::RenderOptions options;
+    if (actBackground->isChecked() && !prepared_.background.image.isEmpty()) {
+        if (background_.isNull())
+            background_ = QImage(prepared_.background.image);
+        options.background = background_;
+        options.backgroundDpi = prepared_.background.dpi;
+    }
+    view_->setPage(count ? &prepared_.pages[size_t(page_)] : nullptr, options);
+    pageLabel->setText(
+        QStringLiteral(" 第 %1 页，共 %2 页 ").arg(count ? page_ + 1 : 0).arg(count));
+    actFirst->setEnabled(page_ > 0);
+    actPrior->setEnabled(page_ > 0);
+    actNext->setEnabled(page_ + 1 < count);
+    actLast->setEnabled(page_ + 1 < count);
+    for (QAction* a : {actPrint, actExport, actSave})
+        a->setEnabled(count > 0);
+}
+
+void PreviewWindow::showPage(int page) {
+    if (page < 0 || page >= int(prepared_.pages.size()))
+        return;
+    page_ = page;
+    view_->setMarked(QString());
+    refresh();
+}
+
+void PreviewWindow::setZoom(double zoom) {
+    view_->setZoom(zoom);
+    const int index = zoomBox->findData(view_->zoom());
+    zoomBox->setCurrentIndex(index);
+    // A fitted zoom between the steps is shown as a figure of its own.
+    zoomBox->setPlaceholderText(QStringLiteral("%1%").arg(qRound(view_->zoom() * 100)));
+}
+
+void PreviewWindow::zoomStep(int steps) {
+    const double now = view_->zoom();
+    double next = now;
+    if (steps > 0) {
+        for (double step : kZoomSteps) {
+            if (step > now + 1e-6) {
+                next = step;
+                break;
+            }
+        }
+    } else {
+        for (double step : kZoomSteps) {
+            if (step < now - 1e-6)
+                next = step;
+        }
+    }
+    setZoom(next);
+}
+
+void PreviewWindow::fitPage() {
+    const QSizeF one = view_->pageSizeAtOne();
+    if (one.isEmpty())
+        return;
+    const QSize room = scroll_->viewport()->size() - QSize(8, 8);
+    setZoom(std::min(room.width() / one.width(), room.height() / one.height()));
+}
+
+void PreviewWindow::fitWidth() {
+    const QSizeF one = view_->pageSizeAtOne();
+    if (one.isEmpty())
+        return;
+    const int room =
+        scroll_->viewport()->width() - scroll_->verticalScrollBar()->sizeHint().width() - 8;
+    setZoom(room / one.width());
+}
+
+void PreviewWindow::printOn(QPrinter& printer) {
+    QPointF offset;
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        offset = report::printerOffset(report::settingsFile(), printer.printerName());
+    report::printReport(printer, prepared_, offset);
+}
+
+void PreviewWindow::printClicked() {
+    if (prepared_.pages.empty())
+        return;
+    report::setUpPrinter(*printer_, prepared_.pages.front().page);
+    QPrintDialog dialog(printer_.get(), this);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printOn(*printer_);
+}
+
+void PreviewWindow::pageSetupClicked() {
+    if (!prepared_.pages.empty())
+        report::setUpPrinter(*printer_, prepared_.pages.front().page);
+    QPageSetupDialog dialog(printer_.get(), this);
+    dialog.setWindowTitle(QStringLiteral("页面设置"));
+    dialog.exec();
+}
+
+void PreviewWindow::exportPdf(const QString& path, QPointF offsetMm) {
+    report::writePdf(prepared_, path, offsetMm);
+}
+
+void PreviewWindow::exportClicked() {
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), QStringLiteral("发票.pdf"),
+                                     QStringLiteral("PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QPointF offset;
+    if (actOffsetPdf->isChecked())
+        offset = report::printerOffset(report::settingsFile(), printer_->printerName());
+    exportPdf(path, offset);
+}
+
+void PreviewWindow::savePrepared(const QString& path) const {
+    report::savePreparedReport(prepared_, path);
+}
+
+void PreviewWindow::loadPrepared(const QString& path) {
+    prepared_ = report::loadPreparedReport(path);
+    background_ = QImage();
+    page_ = 0;
+    actBackground->setEnabled(!prepared_.background.image.isEmpty());
+    refresh();
+}
+
+void PreviewWindow::openClicked() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("打开已生成的报表"), QString(),
+        QStringLiteral("已生成的报表 (*%1)").arg(report::kPreparedSuffix));
+    if (!path.isEmpty())
+        loadPrepared(path);
+}
+
+void PreviewWindow::saveClicked() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("保存已生成的报表"), QStringLiteral("发票") + report::kPreparedSuffix,
+        QStringLiteral("已生成的报表 (*%1)").arg(report::kPreparedSuffix));
+    if (!path.isEmpty())
+        savePrepared(path);
+}
+
+bool PreviewWindow::findNext(const QString& text) {
+    if (text != findText_) {
+        findText_ = text;
+        findFrom_ = 0;
+    }
+    const auto hits = prepared_.find(text);
+    if (hits.empty()) {
+        platform::inform(this, QStringLiteral("没有找到“%1”。").arg(text));
+        return false;
+    }
+    const auto& hit = hits[size_t(findFrom_) % hits.size()];
+    ++findFrom_;
+    showPage(hit.page);
+    view_->setMarked(hit.object);
+    return true;
+}
+
+void PreviewWindow::calibrateClicked() {
+    CalibrationDialog dialog(printer_->printerName(), this);
+    dialog.exec();
+}

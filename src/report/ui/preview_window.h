@@ -1,0 +1,86 @@
+#pragma once
+
+#include "report/prepared_report.h"
+
+#include <QMainWindow>
+#include <QPrinter>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class PageView;
+
+// The preview of a prepared report: zoom, pages, print, page setup, PDF, saving and loading
+// the prepared report, find, the printer calibration; Esc closes it. The pages are those the
+// printer gets.
+class PreviewWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit PreviewWindow(report::PreparedReport prepared, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    const report::PreparedReport& prepared() const { return prepared_; }
+    int currentPage() const { return page_; }
+    double zoom() const;
+    PageView* view() const { return view_; }
+
+    void showPage(int page);
+    void setZoom(double zoom);
+    void fitPage();
+    void fitWidth();
+    void zoomStep(int steps);
+
+    // Prints on `printer` (set up by the print dialog) with that printer's offsets.
+    void printOn(QPrinter& printer);
+    // Writes the pages as PDF; with `offsetMm` when the user asked for a printer's offsets.
+    void exportPdf(const QString& path, QPointF offsetMm = {});
+    void savePrepared(const QString& path) const;
+    void loadPrepared(const QString& path);
+    // Goes to the next object whose text holds `text`; false (and a message) when none does.
+    bool findNext(const QString& text);
+
+    QAction* actFitPage;
+    QAction* actFitWidth;
+    QAction* actActualSize;
+    QAction* actZoomIn;
+    QAction* actZoomOut;
+    QComboBox* zoomBox;
+    QAction* actFirst;
+    QAction* actPrior;
+    QAction* actNext;
+    QAction* actLast;
+    QLabel* pageLabel;
+    QAction* actPrint;
+    QAction* actPageSetup;
+    QAction* actExport;
+    QAction* actOffsetPdf; // PDF export with the current printer's offsets
+    QAction* actOpen;
+    QAction* actSave;
+    QLineEdit* findEdit;
+    QAction* actFind;
+    QAction* actBackground; // the scanned form under the page
+    QAction* actCalibrate;
+    QAction* actClose;
+
+private:
+    void buildToolBar();
+    void refresh();
+    void printClicked();
+    void pageSetupClicked();
+    void exportClicked();
+    void openClicked();
+    void saveClicked();
+    void calibrateClicked();
+
+    report::PreparedReport prepared_;
+    QImage background_;
+    int page_ = 0;
+    PageView* view_;
+    QScrollArea* scroll_;
+    std::unique_ptr<QPrinter> printer_;
+    QString findText_;
+    int findFrom_ = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "report/prepared_report.h"
+
+#include <QPointF>
+
+class QPrinter;
+
+// Printing prepared pages through the system's printers (CUPS).
+namespace report {
+
+// Sets the printer up for `page`: the template's paper size sent as the job's media, the
+// page's origin at the paper's corner, and CUPS's fit-to-page scaling turned off, so that
+// every field lands where the template puts it.
+void setUpPrinter(QPrinter& printer, const Page& page);
+
+// Prints every page with the printer's offsets added. Throws std::runtime_error with a
+// message for the user when the printer cannot be opened.
+void printReport(QPrinter& printer, const PreparedReport& report, QPointF offsetMm);
+
+// The printer's name and whether it is a real queue.
+bool printerExists(const QString& name);
+
+} // namespace report

@@ -1,0 +1,163 @@
+#include "pdf_tools.h"
+
+#include "invoice/entry_fixture.h"
+#include "platform/encoding.h"
+#include "qrcode/decoder.h"
+#include "report/invoice_report.h"
+#include "report/pdf_export.h"
+#include "report/renderer.h"
+#include "report/template_file.h"
+#include "report/test_sheet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QTime>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The delivered template over a staged sample invoice, prepared as the preview gets it.
+struct StagedInvoice : EntryFixture {
+    report::PreparedReport prepared;
+    StagedInvoice() {
+        QDir(db.program.folder()).mkpath(QStringLiteral("report"));
+        QFile::copy(deliveredTemplate(), report::templatePath(db.program.folder()));
+        fill();
+        tab.Edit9->setText(QStringLiteral("1234-5678-9012"));
+        tab.ComboBox22->setEditText(QStringLiteral("餐饮服务"));
+        tab.lines[0].qty->setText(QStringLiteral("2"));
+        tab.lines[0].price->setText(QStringLiteral("60.25"));
+        tab.printClock = [] { return QTime(14, 7, 9); };
+        tab.BitBtn2Click();
+        qDeleteAll(tab.findChildren<QMainWindow*>(Qt::FindDirectChildrenOnly));
+        prepared = report::prepareInvoice(db.house, db.program.folder());
+    }
+};
+
+report::PreparedPage lineAndBox() {
+    report::PreparedPage page;
+    page.page.width = 100;
+    page.page.height = 60;
+    report::ReportObject line;
+    line.name = QStringLiteral("Line1");
+    line.kind = report::ObjectKind::Line;
+    line.box = QRectF(10, 20, 50, 0);
+    line.lineWidth = 0.5;
+    page.objects.push_back(line);
+    return page;
+}
+
+} // namespace
+
+TEST(Render, EveryFieldOfTheDeliveredTemplateSitsInsideItsBoxInThePdf) {
+    if (!pdftest::toolsAvailable())
+        GTEST_SKIP() << "poppler-utils not installed";
+    StagedInvoice s;
+    ASSERT_EQ(s.prepared.pages.size(), 1u);
+    const auto words = pdftest::words(report::pdfBytes(s.prepared));
+    ASSERT_FALSE(words.empty());
+    const report::PreparedPage& page = s.prepared.pages[0];
+    int checked = 0;
+    for (const report::ReportObject& o : page.objects) {
+        if (o.kind != report::ObjectKind::Text)
+            continue;
+        QString inside;
+        for (const pdftest::Word& w : words) {
+            if (!o.box.contains(w.mm.center()))
+                continue;
+            inside += w.text;
+            // Glyph boxes may reach the font's ascent; 0.3 mm is allowed around the box.
+            EXPECT_TRUE(o.box.adjusted(-0.3, -0.3, 0.3, 0.3).contains(w.mm))
+                << o.name.toStdString() << ' ' << w.text.toStdString();
+        }
+        EXPECT_EQ(inside, QString(o.text).remove(QLatin1Char(' '))) << o.name.toStdString();
+        checked += !o.text.isEmpty();
+    }
+    EXPECT_GE(checked, 20);
+}
+
+TEST(Render, TheQrOnThePdfPageDecodesToThePayload) {
+    if (!pdftest::toolsAvailable())
+        GTEST_SKIP() << "poppler-utils not installed";
+    StagedInvoice s;
+    const QImage page = pdftest::raster(report::pdfBytes(s.prepared), 300);
+    ASSERT_FALSE(page.isNull());
+    const auto decoded = qrtest::decodeImage(page.constBits(), page.width(), page.height(),
+                                             int(page.bytesPerLine()), false);
+    ASSERT_TRUE(decoded.has_value());
+    const QByteArray expected = platform::toGb18030(s.tab.Edit55->text());
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(decoded->bytes.data()),
+                         qsizetype(decoded->bytes.size())),
+              expected);
+    EXPECT_TRUE(s.tab.Edit55->text().contains(QStringLiteral("140709")));
+}
+
+TEST(Render, AnOffsetMovesEveryWordByExactlyThatMuch) {
+    if (!pdftest::toolsAvailable())
+        GTEST_SKIP() << "poppler-utils not installed";
+    StagedInvoice s;
+    const auto plain = pdftest::words(report::pdfBytes(s.prepared));
+    const auto moved = pdftest::words(report::pdfBytes(s.prepared, QPointF(2.0, -1.5)));
+    ASSERT_EQ(plain.size(), moved.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(plain[i].text, moved[i].text);
+        EXPECT_NEAR(moved[i].mm.left() - plain[i].mm.left(), 2.0, 0.02);
+        EXPECT_NEAR(moved[i].mm.top() - plain[i].mm.top(), -1.5, 0.02);
+    }
+}
+
+TEST(Render, MillimetresAreTrueOnAnImageAndOnAPdfPage) {
+    const QImage image = report::renderImage(lineAndBox(), 300);
+    EXPECT_EQ(image.size(), QSize(1181, 709));
+    const int row = qRound(20 * 300 / 25.4);
+    int dark = 0;
+    for (int x = 0; x < image.width(); ++x)
+        dark += qGray(image.pixel(x, row)) < 128;
+    EXPECT_GE(dark, 590);
+    EXPECT_LE(dark, 591);
+    if (!pdftest::toolsAvailable())
+        return;
+    report::PreparedReport one;
+    one.pages.push_back(lineAndBox());
+    const QImage fromPdf = pdftest::raster(report::pdfBytes(one), 300);
+    // The page is the template's paper (the rasteriser rounds 1181.1 pixels down).
+    EXPECT_NEAR(fromPdf.width(), 1181, 1);
+    EXPECT_NEAR(fromPdf.height(), 709, 1);
+}
+
+TEST(Render, ALongTextShrinksIntoItsBox) {
+    if (!pdftest::toolsAvailable())
+        GTEST_SKIP() << "poppler-utils not installed";
+    report::PreparedReport r;
+    report::PreparedPage page;
+    page.page.width = 120;
+    page.page.height = 40;
+    report::ReportObject text;
+    text.name = QStringLiteral("Memo1");
+    text.box = QRectF(10, 10, 60, 6);
+    text.text = QStringLiteral("深圳市南山区科技园高新技术产业开发有限责任公司第一分公司");
+    page.objects.push_back(text);
+    r.pages.push_back(page);
+    const auto words = pdftest::words(report::pdfBytes(r));
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].text, text.text);
+    EXPECT_TRUE(text.box.adjusted(-0.3, -0.3, 0.3, 0.3).contains(words[0].mm));
+}
+
+TEST(Render, TheTestSheetPutsItsCrosshairLabelsWhereTheySay) {
+    if (!pdftest::toolsAvailable())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const auto words = pdftest::words(report::pdfBytes(report::testSheet(report::Page{})));
+    int found = 0;
+    for (const QPointF c : report::testSheetCrosshairs(report::Page{}.size())) {
+        for (const pdftest::Word& w : words) {
+            if (w.text == QStringLiteral("(%1,").arg(c.x())) {
+                EXPECT_NEAR(w.mm.left(), c.x() + 1.5, 0.5);
+                ++found;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(found, 5);
+}

@@ -1,0 +1,107 @@
+#include "pdf_tools.h"
+
+#include "report/invoice_report.h"
+#include "report/template_file.h"
+
+#include "support/files.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kGood = R"({"format": "piaoju-report", "version": 1,
+  "page": {"width": 210, "height": 139.7},
+  "objects": [{"name": "Memo1", "type": "text", "x": 10, "y": 20.04, "width": 50, "height": 5,
+               "text": "付款方：[fkdw]"}]})";
+
+QString loadError(const QByteArray& json, const QString& path = QStringLiteral("/p/st.rmf")) {
+    try {
+        report::parseTemplate(json, path, report::qkdstFields());
+    } catch (const report::TemplateError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(TemplateFile, ReadsTheFieldsOfAGoodFile) {
+    const report::ReportTemplate t =
+        report::parseTemplate(kGood, QStringLiteral("st.rmf"), report::qkdstFields());
+    ASSERT_EQ(t.objects.size(), 1u);
+    EXPECT_EQ(t.page.height, 139.7);
+    EXPECT_EQ(t.objects[0].box, QRectF(10, 20.0, 50, 5)); // kept to 0.1 mm
+    EXPECT_EQ(t.objects[0].text, QStringLiteral("付款方：[fkdw]"));
+    EXPECT_TRUE(t.objects[0].shrinkToFit);
+}
+
+TEST(TemplateFile, ProblemsAreNamedWithTheFile) {
+    const struct {
+        QByteArray json;
+        const char* says;
+    } cases[] = {
+        {"{\"format\": \"piaoju-report\", \"version\": 1, ", "不是有效的 JSON"},
+        {"[1, 2]", "不是本程序的报表模板"},
+        {R"({"format": "other", "version": 1})", "不是本程序的报表模板"},
+        {R"({"format": "piaoju-report", "version": 2, "page": {}, "objects": []})",
+         "版本 2 不受支持"},
+        {R"({"format": "piaoju-report", "page": {"width": 1, "height": 1}, "objects": []})",
+         "缺少字段 \"version\""},
+        {R"({"format": "piaoju-report", "version": 1, "colour": 1,
+             "page": {"width": 100, "height": 100}, "objects": []})",
+         "未知的字段 \"colour\""},
+        {R"({"format": "piaoju-report", "version": 1, "page": {"width": 100, "height": 100},
+             "objects": [{"name": "A", "type": "text", "x": 1, "y": 1, "width": 1, "height": 1,
+                          "colour": "red"}]})",
+         "对象 \"A\"有未知的字段 \"colour\""},
+        {R"({"format": "piaoju-report", "version": 1, "page": {"width": 100, "height": 100},
+             "objects": [{"name": "A", "type": "text", "x": 1, "y": 1, "width": 1, "height": 1,
+                          "text": "[nosuch]"}]})",
+         "没有的字段 [nosuch]"},
+        {R"({"format": "piaoju-report", "version": 1, "page": {"width": 100, "height": 100},
+             "objects": [{"name": "A", "type": "line", "x": 1, "y": 1, "width": 1, "height": 0},
+                         {"name": "A", "type": "line", "x": 1, "y": 1, "width": 1, "height": 0}]})",
+         "名称 \"A\" 重复"},
+        {R"({"format": "piaoju-report", "version": 1, "page": {"width": 100, "height": 100},
+             "objects": [{"name": "A", "type": "text", "x": "1", "y": 1, "width": 1, "height": 1}]})",
+         "\"x\" 应是"},
+        {R"({"format": "piaoju-report", "version": 1, "page": {"width": 100, "height": 100},
+             "objects": [{"name": "A", "type": "barcode", "x": 1, "y": 1, "width": 1, "height": 1}]})",
+         "\"barcode\" 无法识别"},
+        {R"({"format": "piaoju-report", "version": 1, "page": {"width": 100, "height": 100},
+             "objects": [{"name": "A", "type": "line", "x": 1, "y": 1, "width": 1, "height": 0,
+                          "text": "x"}]})",
+         "不能有字段 \"text\""},
+    };
+    for (const auto& c : cases) {
+        const QString message = loadError(c.json);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("报表模板 /p/st.rmf 无法使用：")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.says)))
+            << c.json.toStdString() << " -> " << message.toStdString();
+    }
+}
+
+TEST(TemplateFile, MissingFileIsNamed) {
+    try {
+        report::loadTemplate(QStringLiteral("/nonexistent/report/st.rmf"));
+        FAIL();
+    } catch (const report::TemplateError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("报表模板 /nonexistent/report/st.rmf 无法使用：文件不存在。"));
+    }
+}
+
+TEST(TemplateFile, DeliveredTemplateSavedAndLoadedIsEqualAndOpensWithItsFormat) {
+    const report::ReportTemplate delivered =
+        report::loadTemplate(deliveredTemplate(), report::qkdstFields());
+    ASSERT_NE(delivered.find(QStringLiteral("Picture1")), nullptr);
+    EXPECT_EQ(delivered.find(QStringLiteral("Picture1"))->kind, report::ObjectKind::Picture);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("st.rmf"));
+    report::saveTemplate(delivered, path);
+    EXPECT_EQ(report::loadTemplate(path, report::qkdstFields()), delivered);
+    EXPECT_TRUE(
+        readFile(path).startsWith("{\n    \"format\": \"piaoju-report\",\n    \"version\": 1,"));
+}

@@ -1,0 +1,128 @@
+// render-pdf, print, test-sheet: the staged invoice through the program folder's template, by
+// the same code as the preview, and the printer calibration sheet.
+
+#include "command.h"
+
+#include "data/dbhouse.h"
+#include "platform/global.h"
+#include "platform/program_folder.h"
+#include "report/invoice_report.h"
+#include "report/pdf_export.h"
+#include "report/printer_offsets.h"
+#include "report/test_sheet.h"
+#include "report/ui/print_job.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// The staged invoice of the program in `folder`, prepared; throws with a message for the user.
+report::PreparedReport stagedInvoice(const QString& folder) {
+    const QString program = QDir(folder).absolutePath();
+    platform::overrideExecutablePath(QDir(program).filePath(QStringLiteral("piaoju")));
+    if (!QFileInfo(report::templatePath(program)).isFile())
+        throw std::runtime_error("报表模板没有找到！ (" +
+                                 report::templatePath(program).toStdString() + ")");
+    const TGlobal settings(platform::executablePath());
+    Tdbhouse house;
+    house.openConnection(QDir(program).filePath(QStringLiteral("kbwDemo.mdb")),
+                         settings.databasePassword());
+    if (report::qkdstRows(house).empty())
+        throw std::runtime_error(
+            "没有暂存的票据：sw_djbdy 中没有记录，请先在程序中点击“打印预览”。");
+    return report::prepareInvoice(house, program);
+}
+
+bool readOffset(const QString& word, double& out) {
+    bool ok = false;
+    const double value = word.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::abs(value) > report::kLargestOffset)
+        return false;
+    out = value;
+    return true;
+}
+
+int renderPdf(const QStringList& args, QTextStream&, QTextStream& err) {
+    QStringList rest = args;
+    QPointF offset;
+    QStringList positional;
+    while (!rest.isEmpty()) {
+        const QString word = rest.takeFirst();
+        double value = 0;
+        if ((word == "--offset-x" || word == "--offset-y") && !rest.isEmpty() &&
+            readOffset(rest.takeFirst(), value)) {
+            (word == "--offset-x" ? offset.rx() : offset.ry()) = value;
+        } else if (word.startsWith("--")) {
+            err << "usage: piaoju-admin render-pdf PROGRAM_FOLDER OUT.pdf [--offset-x MM "
+                   "--offset-y MM]\n";
+            return 2;
+        } else {
+            positional << word;
+        }
+    }
+    if (positional.size() != 2) {
+        err << "usage: piaoju-admin render-pdf PROGRAM_FOLDER OUT.pdf [--offset-x MM "
+               "--offset-y MM]\n";
+        return 2;
+    }
+    try {
+        report::writePdf(stagedInvoice(positional[0]), positional[1], offset);
+    } catch (const std::exception& e) {
+        err << "piaoju-admin render-pdf: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int printStaged(const QStringList& args, QTextStream&, QTextStream& err) {
+    if (args.size() != 2) {
+        err << "usage: piaoju-admin print PROGRAM_FOLDER PRINTER\n";
+        return 2;
+    }
+    try {
+        const report::PreparedReport prepared = stagedInvoice(args[0]);
+        if (!report::printerExists(args[1]))
+            throw std::runtime_error("没有名为 " + args[1].toStdString() + " 的打印机。");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(args[1]);
+        printer.setDocName(QStringLiteral("piaoju"));
+        report::printReport(printer, prepared,
+                            report::printerOffset(report::settingsFile(), args[1]));
+    } catch (const std::exception& e) {
+        err << "piaoju-admin print: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int testSheet(const QStringList& args, QTextStream&, QTextStream& err) {
+    if (args.size() != 1) {
+        err << "usage: piaoju-admin test-sheet OUT.pdf\n";
+        return 2;
+    }
+    try {
+        report::writePdf(report::testSheet(report::Page{}), args[0]);
+    } catch (const std::exception& e) {
+        err << "piaoju-admin test-sheet: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+extern const AdminCommand kRenderPdfCommand{
+    "render-pdf", "PROGRAM_FOLDER OUT.pdf [--offset-x MM --offset-y MM]", renderPdf};
+extern const AdminCommand kPrintCommand{"print", "PROGRAM_FOLDER PRINTER", printStaged};
+extern const AdminCommand kTestSheetCommand{"test-sheet", "OUT.pdf", testSheet};
+
+// These commands draw text and talk to printers: they need a GUI application.
+bool adminCommandDraws(const char* name) {
+    return std::strcmp(name, "render-pdf") == 0 || std::strcmp(name, "print") == 0 ||
+           std::strcmp(name, "test-sheet") == 0;
+}
