@@ -8,7 +8,8 @@
 #include "platform/prompt.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
-#include "query/query_tab.h"
+#include "query/ui/export_grid.h"
+#include "query/ui/query_tab.h"
 #include "reference/ui/base_data_tab.h"
 
 #include <QApplication>
@@ -40,6 +41,12 @@ TFormmain::TFormmain(TGlobal& global, Tdbhouse& house, QWidget* parent)
     connectGuarded(pg1, &QTabWidget::currentChanged, this, [this](int index) { pg1Change(index); });
     TabSheet1->pickDate = [](QWidget* owner) { return TBrDateForm::pick(owner); };
     connectGuarded(TabSheet1, &EntryTab::exitRequested, this, [this] { BitBtn5Click(); });
+    TabSheet2->pickDate = [](QWidget* owner) { return TBrDateForm::pick(owner); };
+    TabSheet2->chooseExportFile = chooseXlsFile;
+    connectGuarded(TabSheet2, &QueryTab::copyRequested, this, [this](const QVariantMap& invoice) {
+        pg1->setCurrentWidget(TabSheet1);
+        TabSheet1->copyInvoice(invoice);
+    });
 }
 
 void TFormmain::showEvent(QShowEvent* event) {

@@ -12,9 +12,13 @@ extern const AdminCommand kCapitalsCommand;
 extern const AdminCommand kPinyinCommand;
 extern const AdminCommand kQrPbmCommand;
 extern const AdminCommand kGlossaryCommand;
+extern const AdminCommand kSeedInvoicesCommand;
+extern const AdminCommand kQueryCommand;
+extern const AdminCommand kExportXlsCommand;
 
 static const std::array kCommands{
     kNewDatabaseCommand, kCapitalsCommand, kPinyinCommand, kQrPbmCommand, kGlossaryCommand,
+    kSeedInvoicesCommand, kQueryCommand, kExportXlsCommand,
 };
 
 static void printUsage(QTextStream& err) {
