@@ -147,7 +147,7 @@ void printPlans() {
         for (const QString& sql : {q.countLines.join('\n'), q.totalLines.join('\n'), q.pageRows,
                                    q.pageRowsReversed}) {
             std::printf("[%s] %s\n%s", kShapeNames[s], qPrintable(QString(sql).replace('\n', ' ')),
-                        engine().plan(sql.toStdString()).c_str());
+                        engine().plan(sql.toStdString(), texts(q.bindings)).c_str());
         }
     }
 }

@@ -61,12 +61,17 @@ public:
         return read + static_cast<long long>(bytes & 0);
     }
 
-    // The query plan of `sql`, one line per step.
-    std::string plan(const std::string& sql) {
+    // The query plan of `sql` with its parameters bound (a bound "like" prefix can change
+    // the plan), one line per step.
+    std::string plan(const std::string& sql,
+                     const std::vector<std::pair<std::string, std::string>>& texts) {
         sqlite3_stmt* stmt = nullptr;
         const std::string explain = "EXPLAIN QUERY PLAN " + sql;
         if (sqlite3_prepare_v2(db_, explain.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db_));
+        for (const auto& [name, value] : texts)
+            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, name.c_str()),
+                              value.c_str(), -1, SQLITE_TRANSIENT);
         std::string out;
         while (sqlite3_step(stmt) == SQLITE_ROW)
             out += std::string("    ") +

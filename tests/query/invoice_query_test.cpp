@@ -1,6 +1,7 @@
 #include "invoices.h"
 
 #include "data/paged_query_model.h"
+#include "query/export_rows.h"
 #include "query/invoice_query.h"
 #include "query/seed_invoices.h"
 
@@ -120,6 +121,31 @@ TEST(PagedQueryModel, RowsReadInAnyOrderAreTheRowsOfTheOrderedResult) {
     query::runInvoiceQuery(db.house, query::buildInvoiceQuery({"1440", "", "", "无此单位"}), model);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.pagesHeld(), 0);
+}
+
+// An export takes the first 65,535 rows of a larger result, in the grid's order.
+TEST(ExportRows, StopsAtTheRowsASheetHoldsBelowItsTitles) {
+    TestDatabase db;
+    db.exec(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i+1 from n where i<65536) "
+        "insert into sw_djb(jdph,je) select printf('%08d',i),i from n"));
+    data::PagedQueryModel& model = db.house.qdjcx;
+    query::runInvoiceQuery(db.house, query::buildInvoiceQuery({}), model);
+    ASSERT_EQ(model.rowCount(), 65536);
+    int last = 0;
+    const auto workbook = query::exportWorkbook(
+        model, {{model.record().indexOf(QStringLiteral("jdph")), QStringLiteral("号")}},
+        model.rowCount(), [&](int done) {
+            last = done;
+            return true;
+        });
+    ASSERT_TRUE(workbook);
+    EXPECT_EQ(last, 65535);
+    EXPECT_TRUE(workbook->contains(QByteArray("00065535")));
+    EXPECT_FALSE(workbook->contains(QByteArray("00065536")));
+    // A cancelled export gives nothing.
+    EXPECT_FALSE(query::exportWorkbook(model, {{0, QStringLiteral("号")}}, 2000,
+                                       [](int) { return false; }));
 }
 
 } // namespace
