@@ -116,7 +116,8 @@ void ScrollMillion(benchmark::State& state) {
         query::runInvoiceQuery(house(), q, model);
         const int rows = model.rowCount();
         for (int step = 0; step <= 20; ++step) {
-            const int first = std::min(rows - kScreenRows, static_cast<int>(1LL * rows * step / 20));
+            const int first =
+                std::min(rows - kScreenRows, static_cast<int>(1LL * rows * step / 20));
             for (int r = first; r < first + kScreenRows; ++r)
                 benchmark::DoNotOptimize(model.value(r, 1));
         }
@@ -144,8 +145,9 @@ void NarrowAfterMillion(benchmark::State& state) {
 void printPlans() {
     for (size_t s = 0; s < std::size(kShapes); ++s) {
         const query::InvoiceQuery q = query::buildInvoiceQuery(kShapes[s]);
-        for (const QString& sql : {q.countLines.join('\n'), q.totalLines.join('\n'), q.pageRows,
-                                   q.pageRowsReversed}) {
+        for (const QString& sql :
+             {q.countLines.join(QLatin1Char(0x0a)), q.totalLines.join(QLatin1Char(0x0a)),
+              q.pageKeys, q.pageKeysReversed, q.pageRows}) {
             std::printf("[%s] %s\n%s", kShapeNames[s], qPrintable(QString(sql).replace('\n', ' ')),
                         engine().plan(sql.toStdString(), texts(q.bindings)).c_str());
         }

@@ -44,8 +44,8 @@ public:
         if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db_));
         for (const auto& [name, value] : texts)
-            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, name.c_str()),
-                              value.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, name.c_str()), value.c_str(),
+                              -1, SQLITE_TRANSIENT);
         long long read = 0;
         std::size_t bytes = 0;
         while (read < rows && sqlite3_step(stmt) == SQLITE_ROW) {
@@ -70,8 +70,8 @@ public:
         if (sqlite3_prepare_v2(db_, explain.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db_));
         for (const auto& [name, value] : texts)
-            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, name.c_str()),
-                              value.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, name.c_str()), value.c_str(),
+                              -1, SQLITE_TRANSIENT);
         std::string out;
         while (sqlite3_step(stmt) == SQLITE_ROW)
             out += std::string("    ") +

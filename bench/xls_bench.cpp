@@ -34,7 +34,9 @@ QString cell(int r, int c) {
     if (c == 0)
         return QStringLiteral("广州华泰商行%1").arg(r % 3000);
     if (c == 2)
-        return QStringLiteral("2026-%1-%2").arg(r % 12 + 1, 2, 10, QLatin1Char('0')).arg(r % 28 + 1, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("2026-%1-%2")
+            .arg(r % 12 + 1, 2, 10, QLatin1Char('0'))
+            .arg(r % 28 + 1, 2, 10, QLatin1Char('0'));
     if (c == 21)
         return QStringLiteral("%1").arg(static_cast<qlonglong>(r) * 7919, 20, 10, QLatin1Char('0'));
     return QStringLiteral("%1.%2").arg((r * 31 + c * 17) % 100000).arg(c % 10);

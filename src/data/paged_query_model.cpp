@@ -17,19 +17,22 @@ void PagedQueryModel::open(Tdbhouse& house, Source source) {
     drop();
     forward_ = QSqlQuery(house.democnn);
     backward_ = QSqlQuery(house.democnn);
-    forward_.setForwardOnly(true);
-    backward_.setForwardOnly(true);
+    byKey_ = QSqlQuery(house.democnn);
+    for (QSqlQuery* query : {&forward_, &backward_, &byKey_})
+        query->setForwardOnly(true);
     const QString limit = QString::fromUtf8(sql::kPageLimit);
-    if (!forward_.prepare(source.rows + limit) ||
-        !backward_.prepare(source.rowsReversed + limit)) {
-        const QSqlError error =
-            forward_.lastError().isValid() ? forward_.lastError() : backward_.lastError();
-        forward_ = QSqlQuery();
-        backward_ = QSqlQuery();
+    if (!forward_.prepare(source.keys + limit) || !backward_.prepare(source.keysReversed + limit) ||
+        !byKey_.prepare(source.rowByKey)) {
+        QSqlError error = forward_.lastError();
+        for (const QSqlQuery* query : {&backward_, &byKey_}) {
+            if (query->lastError().isValid())
+                error = query->lastError();
+        }
+        drop();
         endResetModel();
         throw StatementError(messageOf(error));
     }
-    columns_ = forward_.record();
+    columns_ = byKey_.record();
     source_ = std::move(source);
     house_ = &house;
     endResetModel();
@@ -49,6 +52,7 @@ void PagedQueryModel::drop() {
     columns_ = QSqlRecord();
     forward_ = QSqlQuery();
     backward_ = QSqlQuery();
+    byKey_ = QSqlQuery();
     source_ = Source();
     house_ = nullptr;
 }
@@ -76,18 +80,32 @@ void PagedQueryModel::readPage(int number, Page& page) const {
         query.bindValue(name, value);
     if (!query.exec())
         throw StatementError(messageOf(query.lastError()));
-    const int columns = columns_.count();
-    page.rows.clear();
-    page.rows.reserve(static_cast<size_t>(rows));
-    while (query.next()) {
-        Row values(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c)
-            values[static_cast<size_t>(c)] = query.value(c);
-        page.rows.push_back(std::move(values));
-    }
+    // The keys come from an index where the conditions allow: skipping rows to reach the page
+    // then costs no reading of the rows themselves.
+    std::vector<QVariant> keys;
+    keys.reserve(static_cast<size_t>(rows));
+    while (query.next())
+        keys.push_back(query.value(0));
+    if (query.lastError().isValid())
+        throw StatementError(messageOf(query.lastError()));
     query.finish();
     if (fromEnd)
-        std::reverse(page.rows.begin(), page.rows.end());
+        std::reverse(keys.begin(), keys.end());
+    const int columns = columns_.count();
+    page.rows.clear();
+    page.rows.reserve(keys.size());
+    for (const QVariant& key : keys) {
+        byKey_.bindValue(QStringLiteral(":iid"), key);
+        if (!byKey_.exec())
+            throw StatementError(messageOf(byKey_.lastError()));
+        Row values(static_cast<size_t>(columns));
+        if (byKey_.next()) {
+            for (int c = 0; c < columns; ++c)
+                values[static_cast<size_t>(c)] = byKey_.value(c);
+        }
+        byKey_.finish();
+        page.rows.push_back(std::move(values));
+    }
     ++pagesRead_;
 }
 
@@ -185,8 +203,8 @@ QVariant PagedQueryModel::headerData(int section, Qt::Orientation orientation, i
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-bool PagedQueryModel::setHeaderData(int section, Qt::Orientation orientation,
-                                    const QVariant& value, int role) {
+bool PagedQueryModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                    int role) {
     if (orientation != Qt::Horizontal || section < 0 || section >= columns_.count() ||
         (role != Qt::DisplayRole && role != Qt::EditRole))
         return false;

@@ -27,11 +27,14 @@ public:
 
     explicit PagedQueryModel(QObject* parent = nullptr);
 
-    // The statements of one result: its rows in a total order, the same rows in the reverse
-    // order, and the number of rows. Both orderings end without a limit; the model adds it.
+    // The statements of one result: its rows in a total order; their keys (the first column)
+    // in that order and in the reverse order; one row by its key (":iid"); and the number of
+    // rows. The orderings end without a limit; the model adds it.
     struct Source {
         QString rows;
-        QString rowsReversed;
+        QString keys;
+        QString keysReversed;
+        QString rowByKey;
         long long count = 0;
         std::vector<std::pair<QString, QVariant>> bindings; // as Tdbhouse binds them
     };
@@ -84,6 +87,7 @@ private:
     std::map<int, QString> titles_;
     mutable QSqlQuery forward_;
     mutable QSqlQuery backward_;
+    mutable QSqlQuery byKey_;
     mutable std::map<int, Page> pages_;
     mutable unsigned long long clock_ = 0;
     mutable int pagesRead_ = 0;

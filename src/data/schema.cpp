@@ -68,9 +68,7 @@ std::vector<Table> tables() {
          {QStringLiteral("CREATE INDEX sw_jyxmb_jyxm ON sw_jyxmb (jyxm)"),
           QStringLiteral("CREATE INDEX sw_jyxmb_jyxm_nocase ON sw_jyxmb (jyxm COLLATE NOCASE)"),
           QStringLiteral("CREATE INDEX sw_jyxmb_pyzjh ON sw_jyxmb (pyzjh)")}},
-        {"sw_djb",
-         invoiceColumns(false),
-         invoiceIndexes()},
+        {"sw_djb", invoiceColumns(false), invoiceIndexes()},
         {"sw_djbdy", invoiceColumns(true), {}},
     };
 }
@@ -158,7 +156,8 @@ void upgradeSchema(QSqlDatabase& db) {
             }
         }
         if (version < 3) {
-            for (const char* name : {"sw_djb_jdph", "sw_djb_kprq", "sw_djb_fkdw", "sw_djb_fkdwpyzjh"})
+            for (const char* name :
+                 {"sw_djb_jdph", "sw_djb_kprq", "sw_djb_fkdw", "sw_djb_fkdwpyzjh"})
                 exec(query, QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name)));
             for (const QString& index : invoiceIndexes())
                 exec(query, index);

@@ -15,8 +15,7 @@ QString tooManyRowsQuestion() {
 }
 
 QString xlsFileName(const QString& chosen) {
-    return chosen.right(4) == QLatin1String(".xls") ? chosen
-                                                     : chosen + QStringLiteral(".xls");
+    return chosen.right(4) == QLatin1String(".xls") ? chosen : chosen + QStringLiteral(".xls");
 }
 
 std::optional<QString> cellText(const QVariant& value) {
@@ -70,8 +69,9 @@ std::vector<ExportColumn> invoiceExportColumns(const data::PagedQueryModel& resu
         const int field = result.record().indexOf(
             QString::fromLatin1(column->name.data(), static_cast<qsizetype>(column->name.size())));
         if (field >= 0)
-            columns.push_back({field, QString::fromUtf8(column->grid.title.data(),
-                                                        static_cast<qsizetype>(column->grid.title.size()))});
+            columns.push_back(
+                {field, QString::fromUtf8(column->grid.title.data(),
+                                          static_cast<qsizetype>(column->grid.title.size()))});
     }
     return columns;
 }

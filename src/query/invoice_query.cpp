@@ -37,7 +37,9 @@ InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter) {
     q.totalLines = QStringList{line(sql::kInvoiceTotalHead)} + conditions;
     q.countLines = QStringList{line(sql::kInvoiceCountHead)} + conditions;
     q.pageRows = joined(q.rowLines + QStringList{line(sql::kInvoicePageOrder)});
-    q.pageRowsReversed = joined(q.rowLines + QStringList{line(sql::kInvoicePageOrderReversed)});
+    const QStringList keyLines = QStringList{line(sql::kInvoiceKeysHead)} + conditions;
+    q.pageKeys = joined(keyLines + QStringList{line(sql::kInvoicePageOrder)});
+    q.pageKeysReversed = joined(keyLines + QStringList{line(sql::kInvoicePageOrderReversed)});
     q.rowLines << line(sql::kInvoiceOrder);
     return q;
 }
@@ -57,7 +59,8 @@ InvoiceSummary runInvoiceQuery(Tdbhouse& house, const InvoiceQuery& query,
                                data::PagedQueryModel& rows) {
     rows.clear();
     const InvoiceSummary summary = summarizeInvoices(house, query);
-    rows.open(house, {query.pageRows, query.pageRowsReversed, summary.count, query.bindings});
+    rows.open(house, {query.pageRows, query.pageKeys, query.pageKeysReversed,
+                      sql::text(sql::kInvoiceByKey), summary.count, query.bindings});
     return summary;
 }
 

@@ -20,7 +20,8 @@ struct QueryFixture {
         addInvoice(db.house, {"3344001", "2026-03-02", "广州华泰商行", "7"});
         addInvoice(db.house, {"4402001", "2026-04-10", "深圳天和有限公司", "1.25"});
         // A row without a machine-printed number is never listed.
-        db.exec(QStringLiteral("insert into sw_djb(jdph,kprq,fkdw,je) values(null,'2026-03-02','x',9)"));
+        db.exec(QStringLiteral(
+            "insert into sw_djb(jdph,kprq,fkdw,je) values(null,'2026-03-02','x',9)"));
     }
 
     // The machine-printed numbers found, in the grid's order, with the status numbers.
@@ -52,10 +53,16 @@ TEST(InvoiceQuery, EveryCombinationOfFiltersBuildsItsLinesAndFindsItsRows) {
         {{"", "2026-03-02", "", ""}, {head, from, order}, {"3344001", "4401002", "4402001"}, 28.75},
         {{"", "", "2026-03-02", ""}, {head, to, order}, {"3344001", "4401001", "4401002"}, 127.5},
         {{"", "", "", "深圳"}, {head, payer, order}, {"4401002", "4402001"}, 21.75},
-        {{"", "2026-03-02", "2026-03-02", ""}, {head, from, to, order}, {"3344001", "4401002"}, 27.5},
+        {{"", "2026-03-02", "2026-03-02", ""},
+         {head, from, to, order},
+         {"3344001", "4401002"},
+         27.5},
         {{"", "2026-03-01", "", "gzht"}, {head, from, payer, order}, {"3344001", "4401001"}, 107},
         {{"", "", "2026-03-01", "GZ"}, {head, to, payer, order}, {"4401001"}, 100},
-        {{"44", "2026-03-01", "2026-03-31", "SZTH"}, {head, from, to, payer, order}, {"4401002"}, 20.5},
+        {{"44", "2026-03-01", "2026-03-31", "SZTH"},
+         {head, from, to, payer, order},
+         {"4401002"},
+         20.5},
         // A prefix, not a part: 44 does not find 3344001. Initials only from their beginning.
         {{"44", "", "", ""}, {head, order}, {"4401001", "4401002", "4402001"}, 121.75},
         {{"", "", "", "HT"}, {head, payer, order}, {}, 0},
@@ -66,7 +73,8 @@ TEST(InvoiceQuery, EveryCombinationOfFiltersBuildsItsLinesAndFindsItsRows) {
         QueryFixture f;
         EXPECT_EQ(query::buildInvoiceQuery(c.filter).rowLines, c.lines);
         QStringList total = query::buildInvoiceQuery(c.filter).totalLines;
-        EXPECT_EQ(total.first(), QStringLiteral("select sum(je) as expr1001 from sw_djb where jdph like :jdph "));
+        EXPECT_EQ(total.first(),
+                  QStringLiteral("select sum(je) as expr1001 from sw_djb where jdph like :jdph "));
         EXPECT_EQ(total.mid(1), c.lines.mid(1, c.lines.size() - 2));
         const auto [codes, count, sum] = f.find(c.filter);
         EXPECT_EQ(codes, c.codes);
@@ -144,8 +152,8 @@ TEST(ExportRows, StopsAtTheRowsASheetHoldsBelowItsTitles) {
     EXPECT_TRUE(workbook->contains(QByteArray("00065535")));
     EXPECT_FALSE(workbook->contains(QByteArray("00065536")));
     // A cancelled export gives nothing.
-    EXPECT_FALSE(query::exportWorkbook(model, {{0, QStringLiteral("号")}}, 2000,
-                                       [](int) { return false; }));
+    EXPECT_FALSE(
+        query::exportWorkbook(model, {{0, QStringLiteral("号")}}, 2000, [](int) { return false; }));
 }
 
 } // namespace

@@ -89,7 +89,8 @@ TEST(QueryTab, DeletesTheSelectedInvoiceOnlyWhenTheUserAgrees) {
     f.prompt->answerQuestions({true});
     f.tab.BitBtn12->click();
     EXPECT_EQ(f.codes(), (QStringList{"4401001", "4401003"}));
-    EXPECT_EQ(f.db.rows(QStringLiteral("select jdph from sw_djb where jdph is not null")).size(), 2u);
+    EXPECT_EQ(f.db.rows(QStringLiteral("select jdph from sw_djb where jdph is not null")).size(),
+              2u);
     EXPECT_EQ(f.tab.recordCount->text(), QStringLiteral("2"));
     EXPECT_EQ(f.tab.amountTotal->text(), QStringLiteral("107"));
 
@@ -98,7 +99,8 @@ TEST(QueryTab, DeletesTheSelectedInvoiceOnlyWhenTheUserAgrees) {
     f.tab.BitBtn7->click();
     f.prompt->answerQuestions({true});
     f.tab.BitBtn12->click();
-    EXPECT_EQ(f.db.rows(QStringLiteral("select jdph from sw_djb where jdph is not null")).size(), 2u);
+    EXPECT_EQ(f.db.rows(QStringLiteral("select jdph from sw_djb where jdph is not null")).size(),
+              2u);
     EXPECT_EQ(f.tab.recordCount->text(), QStringLiteral("0"));
 }
 
@@ -115,7 +117,8 @@ TEST(QueryTab, ReprintCopiesTheRowIntoTheEntryTab) {
                              "where jdph='4401002'"));
     const long long iid =
         f.db.rows(QStringLiteral("select iid from sw_djb where jdph='4401002'"))[0]
-            .value(QStringLiteral("iid")).toLongLong();
+            .value(QStringLiteral("iid"))
+            .toLongLong();
     f.tab.BitBtn8->click(); // no result yet: nothing happens
     EXPECT_EQ(entry.editiid->text(), QStringLiteral("0"));
     f.tab.BitBtn7->click();
@@ -215,8 +218,9 @@ TEST(QueryTab, ExportOfMoreRowsThanASheetHoldsAsksFirst) {
     f.tab.BitBtn7->click();
     f.prompt->answerQuestions({false});
     f.tab.BitBtn9->click();
-    EXPECT_EQ(f.prompt->texts(), QStringList{QStringLiteral(
-                                     "需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")});
+    EXPECT_EQ(
+        f.prompt->texts(),
+        QStringList{QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")});
     EXPECT_FALSE(QFile::exists(path));
 }
 

@@ -25,11 +25,15 @@ for r in range(sheet.nrows):
 json.dump({"sheets": book.nsheets, "rows": rows}, sys.stdout, ensure_ascii=True)
 )";
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(script), path});
     if (!python.waitForFinished(120000) || python.exitCode() != 0) {
         if (python.readAllStandardError().contains("No module named"))
             return std::nullopt;
         return QJsonArray{QStringLiteral("reader failed")};
     }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object().value(QStringLiteral("rows")).toArray();
+    return QJsonDocument::fromJson(python.readAllStandardOutput())
+        .object()
+        .value(QStringLiteral("rows"))
+        .toArray();
 }

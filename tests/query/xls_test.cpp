@@ -31,8 +31,10 @@ TEST(TextSheet, AnIndependentReaderSeesTheTextsAndTheirTextFormat) {
     for (int i = 0; i < 5000; ++i)
         longChinese += QChar(0x4E00 + i % 2000);
     xls::TextSheet sheet;
-    sheet.addTitles({QStringLiteral("收款方名称"), QStringLiteral("金额1"), QStringLiteral("税控码")});
-    sheet.addRow({QStringLiteral("广州华泰商行"), QStringLiteral("150.5"), QStringLiteral("00012345")});
+    sheet.addTitles(
+        {QStringLiteral("收款方名称"), QStringLiteral("金额1"), QStringLiteral("税控码")});
+    sheet.addRow(
+        {QStringLiteral("广州华泰商行"), QStringLiteral("150.5"), QStringLiteral("00012345")});
     sheet.addRow({longLatin, std::nullopt, longChinese});
     sheet.addRow({QStringLiteral("广州华泰商行"), QStringLiteral("2026-03-01"), QString()});
     const auto rows = readWorkbook(save(dir, sheet));
@@ -40,13 +42,14 @@ TEST(TextSheet, AnIndependentReaderSeesTheTextsAndTheirTextFormat) {
         GTEST_SKIP() << "python3-xlrd is not installed";
     const QString text = QStringLiteral("@");
     const QJsonArray expected{
-        QJsonArray{cell(QStringLiteral("收款方名称"), "General"), cell(QStringLiteral("金额1"), "General"),
+        QJsonArray{cell(QStringLiteral("收款方名称"), "General"),
+                   cell(QStringLiteral("金额1"), "General"),
                    cell(QStringLiteral("税控码"), "General")},
         QJsonArray{cell(QStringLiteral("广州华泰商行"), text), cell(QStringLiteral("150.5"), text),
                    cell(QStringLiteral("00012345"), text)},
         QJsonArray{cell(longLatin, text), QJsonArray{"", text, 6}, cell(longChinese, text)},
-        QJsonArray{cell(QStringLiteral("广州华泰商行"), text), cell(QStringLiteral("2026-03-01"), text),
-                   cell(QString(), text)},
+        QJsonArray{cell(QStringLiteral("广州华泰商行"), text),
+                   cell(QStringLiteral("2026-03-01"), text), cell(QString(), text)},
     };
     EXPECT_EQ(*rows, expected);
 }

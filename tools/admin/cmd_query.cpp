@@ -102,8 +102,8 @@ int exportXls(const QStringList& args, QTextStream& out, QTextStream& err) {
         openFolder(house, args[0]);
         query::runInvoiceQuery(house, query::buildInvoiceQuery(filter), house.qdjcx);
         const int rows = std::min(house.qdjcx.rowCount(), query::kMaxExportRows);
-        const auto workbook = query::exportWorkbook(
-            house.qdjcx, query::invoiceExportColumns(house.qdjcx), rows);
+        const auto workbook =
+            query::exportWorkbook(house.qdjcx, query::invoiceExportColumns(house.qdjcx), rows);
         const QString path = query::xlsFileName(args[1]);
         platform::writeFileAtomically(path, *workbook);
         out << path << '\n';

@@ -17,8 +17,8 @@ extern const AdminCommand kQueryCommand;
 extern const AdminCommand kExportXlsCommand;
 
 static const std::array kCommands{
-    kNewDatabaseCommand, kCapitalsCommand, kPinyinCommand, kQrPbmCommand, kGlossaryCommand,
-    kSeedInvoicesCommand, kQueryCommand, kExportXlsCommand,
+    kNewDatabaseCommand, kCapitalsCommand,     kPinyinCommand, kQrPbmCommand,
+    kGlossaryCommand,    kSeedInvoicesCommand, kQueryCommand,  kExportXlsCommand,
 };
 
 static void printUsage(QTextStream& err) {

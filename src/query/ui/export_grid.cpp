@@ -82,9 +82,9 @@ void ExportGridToExcel(platform::BoundGrid& grid, const data::PagedQueryModel& r
 }
 
 std::optional<QString> chooseXlsFile(QWidget* parent) {
-    const QString name = QFileDialog::getSaveFileName(
-        parent, QStringLiteral("导出Excel"), QString(), QStringLiteral("Excel文件(*.xls)"),
-        nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString name = QFileDialog::getSaveFileName(parent, QStringLiteral("导出Excel"),
+                                                      QString(), QStringLiteral("Excel文件(*.xls)"),
+                                                      nullptr, QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty())
         return std::nullopt;
     return name;

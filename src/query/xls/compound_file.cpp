@@ -14,7 +14,7 @@ constexpr quint32 kEndOfChain = 0xFFFFFFFE;
 constexpr quint32 kFatSector = 0xFFFFFFFD;
 constexpr quint32 kDifatSector = 0xFFFFFFFC;
 constexpr quint32 kNoStream = 0xFFFFFFFF;
-constexpr int kHeaderDifat = 109;          // FAT sector numbers held by the header
+constexpr int kHeaderDifat = 109;                // FAT sector numbers held by the header
 constexpr int kDifatPerSector = kSector / 4 - 1; // the last entry chains to the next
 constexpr int kFatPerSector = kSector / 4;
 constexpr qsizetype kMiniCutoff = 4096;
@@ -33,7 +33,7 @@ QByteArray directoryEntry(const QString& name, quint8 type, quint32 child, quint
     entry.fill(64 - 2 * shown.size());
     entry.u16(static_cast<quint16>(name.isEmpty() ? 0 : 2 * (shown.size() + 1)));
     entry.u8(type);
-    entry.u8(1); // black
+    entry.u8(1);          // black
     entry.u32(kNoStream); // left sibling
     entry.u32(kNoStream); // right sibling
     entry.u32(child);
@@ -72,7 +72,8 @@ QByteArray compoundFile(const QString& name, QByteArray stream) {
 
     std::vector<quint32> fat(static_cast<size_t>(fatSectors) * kFatPerSector, kFree);
     for (int s = 0; s < streamSectors; ++s)
-        fat[static_cast<size_t>(s)] = s + 1 < streamSectors ? static_cast<quint32>(s + 1) : kEndOfChain;
+        fat[static_cast<size_t>(s)] =
+            s + 1 < streamSectors ? static_cast<quint32>(s + 1) : kEndOfChain;
     fat[directoryStart] = kEndOfChain;
     for (int s = 0; s < fatSectors; ++s)
         fat[fatStart + static_cast<quint32>(s)] = kFatSector;
@@ -83,7 +84,7 @@ QByteArray compoundFile(const QString& name, QByteArray stream) {
     out.data.reserve((1 + streamSectors + directorySectors + fatSectors + difatSectors) * kSector);
     // Header.
     out.raw("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    out.fill(16);  // class id
+    out.fill(16);    // class id
     out.u16(0x003E); // minor version
     out.u16(0x0003); // major version: 512-byte sectors
     out.u16(0xFFFE); // little-endian
@@ -93,9 +94,9 @@ QByteArray compoundFile(const QString& name, QByteArray stream) {
     out.u32(0); // directory sectors (always 0 in version 3)
     out.u32(static_cast<quint32>(fatSectors));
     out.u32(directoryStart);
-    out.u32(0);                   // transactions
+    out.u32(0); // transactions
     out.u32(static_cast<quint32>(kMiniCutoff));
-    out.u32(kEndOfChain);         // no mini FAT
+    out.u32(kEndOfChain); // no mini FAT
     out.u32(0);
     out.u32(difatSectors ? difatStart : kEndOfChain);
     out.u32(static_cast<quint32>(difatSectors));

@@ -156,8 +156,8 @@ void TextSheet::checkRow(size_t columns) const {
 void TextSheet::addTitles(const std::vector<QString>& titles) {
     checkRow(titles.size());
     for (size_t c = 0; c < titles.size(); ++c)
-        cells_.push_back({static_cast<quint16>(rows_), static_cast<quint16>(c), kGeneralXf,
-                          share(titles[c])});
+        cells_.push_back(
+            {static_cast<quint16>(rows_), static_cast<quint16>(c), kGeneralXf, share(titles[c])});
     columns_ = std::max(columns_, static_cast<int>(titles.size()));
     ++rows_;
 }

@@ -14,7 +14,7 @@ namespace xls {
 // is left empty but still formatted as text. Strings go into the shared string table once.
 class TextSheet {
 public:
-    static constexpr int kMaxRows = 65536;  // rows of a sheet, titles included
+    static constexpr int kMaxRows = 65536; // rows of a sheet, titles included
     static constexpr int kMaxColumns = 256;
 
     // Throws std::length_error beyond kMaxRows or kMaxColumns.
