@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <optional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -76,6 +77,14 @@ for r in range(1, 65536):
         sheet.write(r, c, cell(r, c), text)
 book.save(sys.argv[1])
 )");
+    // The work is done by a child process: its CPU time is reported beside the wall time.
+    auto childSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = childSeconds();
     for (auto _ : state) {
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
@@ -85,6 +94,7 @@ book.save(sys.argv[1])
             break;
         }
     }
+    state.counters["child_cpu_s"] = childSeconds() - before;
 }
 
 } // namespace
