@@ -9,7 +9,8 @@
 #include "platform/prompt.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
-#include "query/query_tab.h"
+#include "query/ui/export_grid.h"
+#include "query/ui/query_tab.h"
 #include "reference/ui/base_data_tab.h"
 #include "reference/ui/lookups.h"
 
@@ -47,6 +48,12 @@ TFormmain::TFormmain(TGlobal& global, Tdbhouse& house, QWidget* parent)
     connectGuarded(TabSheet3, &BaseDataTab::operatorsChanged, this,
                    [this] { TabSheet1->reloadCashiers(); });
     connectGuarded(TabSheet4, &HelpTab::backupRequested, this, [this] { SpeedButton36Click(); });
+    TabSheet2->pickDate = [](QWidget* owner) { return TBrDateForm::pick(owner); };
+    TabSheet2->chooseExportFile = chooseXlsFile;
+    connectGuarded(TabSheet2, &QueryTab::copyRequested, this, [this](const QVariantMap& invoice) {
+        pg1->setCurrentWidget(TabSheet1);
+        TabSheet1->copyInvoice(invoice);
+    });
 }
 
 void TFormmain::showEvent(QShowEvent* event) {

@@ -52,7 +52,8 @@ Tdbhouse::Tdbhouse(QObject* parent)
 Tdbhouse::~Tdbhouse() {
     // Every query must let go of the connection before it is removed.
     statements_.clear();
-    for (QSqlQueryModel* grid : {&qdjcx, &qdw, &qxmcx, &qyg, &qdc, &qdcsp})
+    qdjcx.clear();
+    for (QSqlQueryModel* grid : {&qdw, &qxmcx, &qyg, &qdc, &qdcsp})
         grid->clear();
     democnn.close();
     democnn = QSqlDatabase();
@@ -69,6 +70,7 @@ void Tdbhouse::dropStatements() {
 
 void Tdbhouse::openConnection(const QString& path, const QString& key) {
     dropStatements();
+    qdjcx.clear();
     democnn.close();
     democnn.setDatabaseName(path);
     democnn.setPassword(key);
@@ -117,7 +119,8 @@ void Tdbhouse::checkWritable(const QString& path) {
 
 void Tdbhouse::closeConnection() {
     dropStatements();
-    for (QSqlQueryModel* grid : {&qdjcx, &qdw, &qxmcx, &qyg, &qdc, &qdcsp})
+    qdjcx.clear();
+    for (QSqlQueryModel* grid : {&qdw, &qxmcx, &qyg, &qdc, &qdcsp})
         grid->clear();
     democnn.close();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/paged_query_model.h"
 #include "data/statements.h"
 
 #include <QObject>
@@ -89,7 +90,8 @@ public:
 
     QSqlDatabase democnn;
 
-    QSqlQueryModel qdjcx;
+    // The invoice query's result, read a page at a time.
+    data::PagedQueryModel qdjcx;
     QSqlQueryModel qdw;
     QSqlQueryModel qxmcx;
     QSqlQueryModel qyg;

@@ -17,8 +17,9 @@ namespace {
 
 // The schema's version, kept in PRAGMA user_version. 1: the names of payers and items
 // compared without regard to Latin case; 2: they compare exactly, and indexes without regard
-// to case serve the prefix searches.
-constexpr int kSchemaVersion = 2;
+// to case serve the prefix searches; 3: the invoice indexes carry the date and the total, so
+// that the query's count and total are read from an index alone, and the payer is indexed.
+constexpr int kSchemaVersion = 3;
 
 struct Table {
     const char* name;
@@ -40,6 +41,16 @@ QString invoiceColumns(bool staging) {
     return columns.join(QStringLiteral(", "));
 }
 
+// Chosen by the plans and timings of the invoice query on a million invoices: the count and the
+// total of a search by code or by dates come from one of the first two alone; a payer search
+// takes its rows from the two payer indexes together.
+QStringList invoiceIndexes() {
+    return {QStringLiteral("CREATE INDEX sw_djb_jdph ON sw_djb (jdph, kprq, je)"),
+            QStringLiteral("CREATE INDEX sw_djb_kprq ON sw_djb (kprq, jdph, je)"),
+            QStringLiteral("CREATE INDEX sw_djb_fkdw ON sw_djb (fkdw)"),
+            QStringLiteral("CREATE INDEX sw_djb_fkdwpyzjh ON sw_djb (fkdwpyzjh)")};
+}
+
 // A name column is compared exactly ("is this payer known") through a plain index, and
 // searched by a case-insensitive prefix "like" through an index without regard to case: the
 // engine serves a "like" prefix only from such an index. Pinyin initials are only searched.
@@ -57,10 +68,7 @@ std::vector<Table> tables() {
          {QStringLiteral("CREATE INDEX sw_jyxmb_jyxm ON sw_jyxmb (jyxm)"),
           QStringLiteral("CREATE INDEX sw_jyxmb_jyxm_nocase ON sw_jyxmb (jyxm COLLATE NOCASE)"),
           QStringLiteral("CREATE INDEX sw_jyxmb_pyzjh ON sw_jyxmb (pyzjh)")}},
-        {"sw_djb",
-         invoiceColumns(false),
-         {QStringLiteral("CREATE INDEX sw_djb_jdph ON sw_djb (jdph)"),
-          QStringLiteral("CREATE INDEX sw_djb_kprq ON sw_djb (kprq)")}},
+        {"sw_djb", invoiceColumns(false), invoiceIndexes()},
         {"sw_djbdy", invoiceColumns(true), {}},
     };
 }
@@ -146,6 +154,13 @@ void upgradeSchema(QSqlDatabase& db) {
                     QLatin1String(table.name) == QLatin1String("sw_jyxmb"))
                     rebuild(query, table);
             }
+        }
+        if (version < 3) {
+            for (const char* name :
+                 {"sw_djb_jdph", "sw_djb_kprq", "sw_djb_fkdw", "sw_djb_fkdwpyzjh"})
+                exec(query, QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name)));
+            for (const QString& index : invoiceIndexes())
+                exec(query, index);
         }
         exec(query, versionStatement());
     } catch (...) {

@@ -90,6 +90,16 @@ inline constexpr const char* kInvoiceToDate = " and kprq<= :rq1 ";
 inline constexpr const char* kInvoicePayerLike =
     " and (fkdw like :fkdw or fkdwpyzjh like :fkdwpyzjh )";
 inline constexpr const char* kInvoiceOrder = " order by jdph ";
+// The grid reads the rows a page at a time, in an order without ties (the key breaks them), from
+// the nearer end of the result: first the keys of the page, from an index alone where the
+// conditions allow, then each row by its key.
+inline constexpr const char* kInvoiceCountHead =
+    "select count(*) as expr1001 from sw_djb where jdph like :jdph ";
+inline constexpr const char* kInvoiceKeysHead = "select iid from sw_djb where jdph like :jdph ";
+inline constexpr const char* kInvoiceByKey[] = {"select * from sw_djb where iid= :iid "};
+inline constexpr const char* kInvoicePageOrder = " order by jdph ,iid ";
+inline constexpr const char* kInvoicePageOrderReversed = " order by jdph desc,iid desc ";
+inline constexpr const char* kPageLimit = " limit :limit offset :offset ";
 
 // The invoice staged for printing.
 inline constexpr const char* kClearPrintStaging[] = {"delete from sw_djbdy "};

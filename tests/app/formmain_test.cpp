@@ -4,7 +4,7 @@
 #include "platform/dates.h"
 #include "platform/encoding.h"
 #include "platform/global.h"
-#include "query/query_tab.h"
+#include "query/ui/query_tab.h"
 #include "reference/ui/base_data_tab.h"
 
 #include "program_fixture.h"

@@ -6,6 +6,7 @@
 #include "maintenance/date_picker.h"
 #include "platform/ui/guarded_application.h"
 #include "program_fixture.h"
+#include "query/ui/query_tab.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -77,6 +78,11 @@ TEST(HostileInput, EveryWindowSurvivesAndSaysWhatWentWrong) {
     entry.pickPayer = [](QWidget*) { return std::optional<reference::PayerPick>(); };
     entry.pickItem = [](QWidget*) { return std::optional<reference::ItemPick>(); };
     p.window->runBackupDialog = [](QDialog&) {}; // a modal dialog with tests of its own
+    // The query tab's date buttons and export would open modal dialogs.
+    p.window->TabSheet2->pickDate = [](QWidget*) {
+        return std::optional<QDate>(QDate(2026, 12, 1));
+    };
+    p.window->TabSheet2->chooseExportFile = [](QWidget*) { return std::optional<QString>(); };
     TFormdl login(*p.global, p.db.house);
     ASSERT_TRUE(login.FormShow());
     TBrDateForm picker;

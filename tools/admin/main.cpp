@@ -19,12 +19,16 @@ extern const AdminCommand kRestoreCommand;
 extern const AdminCommand kRenderPdfCommand;
 extern const AdminCommand kPrintCommand;
 extern const AdminCommand kTestSheetCommand;
+extern const AdminCommand kSeedInvoicesCommand;
+extern const AdminCommand kQueryCommand;
+extern const AdminCommand kExportXlsCommand;
 bool adminCommandDraws(const char* name);
 
 static const std::array kCommands{
-    kNewDatabaseCommand, kCapitalsCommand,  kPinyinCommand, kQrPbmCommand,
-    kGlossaryCommand,    kBackupCommand,    kRestoreCommand, kRenderPdfCommand,
-    kPrintCommand,       kTestSheetCommand,
+    kNewDatabaseCommand,  kCapitalsCommand, kPinyinCommand,    kQrPbmCommand,
+    kGlossaryCommand,     kBackupCommand,   kRestoreCommand,   kRenderPdfCommand,
+    kPrintCommand,        kTestSheetCommand, kSeedInvoicesCommand, kQueryCommand,
+    kExportXlsCommand,
 };
 
 static void printUsage(QTextStream& err) {

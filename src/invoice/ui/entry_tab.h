@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QImage>
 #include <QTime>
+#include <QVariantMap>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -54,6 +55,10 @@ public:
     void reloadCashiers();
     // Puts the keyboard focus on the first field of the invoice.
     void focusFirstField();
+
+    // Fills the fields from a saved invoice (column → value, its key iid included), as
+    // re-printing or changing it starts; the fields' change handlers run as for typing.
+    void copyInvoice(const QVariantMap& invoice);
 
     // The invoice the tab shows, by column, as typed.
     invoice::InvoiceTexts invoiceTexts() const;

@@ -27,8 +27,15 @@ BoundGrid::BoundGrid(QAbstractItemModel* model, std::vector<GridColumn> columns,
 }
 
 int BoundGrid::columnOf(const char* field) const {
-    const auto* sql = qobject_cast<const QSqlQueryModel*>(model());
-    return sql ? sql->record().indexOf(QLatin1String(field)) : -1;
+    if (const auto* sql = qobject_cast<const QSqlQueryModel*>(model()))
+        return sql->record().indexOf(QLatin1String(field));
+    // Other models name their fields in the header's FieldNameRole.
+    for (int c = 0; c < model()->columnCount(); ++c) {
+        if (model()->headerData(c, Qt::Horizontal, kFieldNameRole).toString() ==
+            QLatin1String(field))
+            return c;
+    }
+    return -1;
 }
 
 void BoundGrid::applyColumns() {

@@ -16,6 +16,9 @@ struct GridColumn {
     bool shown = true;
 };
 
+// The header role under which a model that is not a QSqlQueryModel names its fields.
+inline constexpr int kFieldNameRole = Qt::UserRole + 1;
+
 // A read-only grid bound to a query model of the data module. Whenever the query is opened
 // again, the columns get their titles, widths and visibility by field name; fields not
 // listed are hidden.

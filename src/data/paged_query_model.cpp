@@ -1,0 +1,216 @@
+#include "data/paged_query_model.h"
+
+#include "data/dbhouse.h"
+#include "data/errors.h"
+#include "data/statements.h"
+
+#include <QSqlError>
+#include <algorithm>
+#include <climits>
+
+namespace data {
+
+PagedQueryModel::PagedQueryModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void PagedQueryModel::open(Tdbhouse& house, Source source) {
+    beginResetModel();
+    drop();
+    forward_ = QSqlQuery(house.democnn);
+    backward_ = QSqlQuery(house.democnn);
+    byKey_ = QSqlQuery(house.democnn);
+    for (QSqlQuery* query : {&forward_, &backward_, &byKey_})
+        query->setForwardOnly(true);
+    const QString limit = QString::fromUtf8(sql::kPageLimit);
+    if (!forward_.prepare(source.keys + limit) || !backward_.prepare(source.keysReversed + limit) ||
+        !byKey_.prepare(source.rowByKey)) {
+        QSqlError error = forward_.lastError();
+        for (const QSqlQuery* query : {&backward_, &byKey_}) {
+            if (query->lastError().isValid())
+                error = query->lastError();
+        }
+        drop();
+        endResetModel();
+        throw StatementError(messageOf(error));
+    }
+    columns_ = byKey_.record();
+    source_ = std::move(source);
+    house_ = &house;
+    endResetModel();
+}
+
+void PagedQueryModel::clear() {
+    beginResetModel();
+    drop();
+    endResetModel();
+}
+
+void PagedQueryModel::drop() {
+    // The pages go with their maps: a few dozen, whatever the size of the result.
+    pages_.clear();
+    pagesRead_ = 0;
+    titles_.clear();
+    columns_ = QSqlRecord();
+    forward_ = QSqlQuery();
+    backward_ = QSqlQuery();
+    byKey_ = QSqlQuery();
+    source_ = Source();
+    house_ = nullptr;
+}
+
+int PagedQueryModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !house_)
+        return 0;
+    return static_cast<int>(std::min<long long>(source_.count, INT_MAX));
+}
+
+int PagedQueryModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columns_.count();
+}
+
+void PagedQueryModel::readPage(int number, Page& page) const {
+    const long long first = static_cast<long long>(number) * kPageRows;
+    const long long rows = std::min<long long>(kPageRows, source_.count - first);
+    // From the nearer end: an offset costs a walk over the rows it skips.
+    const bool fromEnd = first > source_.count - (first + rows);
+    QSqlQuery& query = fromEnd ? backward_ : forward_;
+    query.finish();
+    query.bindValue(QStringLiteral(":limit"), rows);
+    query.bindValue(QStringLiteral(":offset"), fromEnd ? source_.count - (first + rows) : first);
+    for (const auto& [name, value] : source_.bindings)
+        query.bindValue(name, value);
+    if (!query.exec())
+        throw StatementError(messageOf(query.lastError()));
+    // The keys come from an index where the conditions allow: skipping rows to reach the page
+    // then costs no reading of the rows themselves.
+    std::vector<QVariant> keys;
+    keys.reserve(static_cast<size_t>(rows));
+    while (query.next())
+        keys.push_back(query.value(0));
+    if (query.lastError().isValid())
+        throw StatementError(messageOf(query.lastError()));
+    query.finish();
+    if (fromEnd)
+        std::reverse(keys.begin(), keys.end());
+    const int columns = columns_.count();
+    page.rows.clear();
+    page.rows.reserve(keys.size());
+    for (const QVariant& key : keys) {
+        byKey_.bindValue(QStringLiteral(":iid"), key);
+        if (!byKey_.exec())
+            throw StatementError(messageOf(byKey_.lastError()));
+        Row values(static_cast<size_t>(columns));
+        if (byKey_.next()) {
+            for (int c = 0; c < columns; ++c)
+                values[static_cast<size_t>(c)] = byKey_.value(c);
+        }
+        byKey_.finish();
+        page.rows.push_back(std::move(values));
+    }
+    ++pagesRead_;
+}
+
+PagedQueryModel::Page& PagedQueryModel::page(int number) const {
+    auto found = pages_.find(number);
+    if (found == pages_.end()) {
+        if (static_cast<int>(pages_.size()) >= kKeptPages) {
+            auto oldest = std::min_element(pages_.begin(), pages_.end(), [](auto& a, auto& b) {
+                return a.second.used < b.second.used;
+            });
+            pages_.erase(oldest);
+        }
+        Page fresh;
+        readPage(number, fresh);
+        found = pages_.emplace(number, std::move(fresh)).first;
+    }
+    found->second.used = ++clock_;
+    return found->second;
+}
+
+const PagedQueryModel::Row* PagedQueryModel::row(int index) const {
+    if (!house_ || index < 0 || index >= rowCount())
+        return nullptr;
+    const Page& p = page(index / kPageRows);
+    const auto local = static_cast<size_t>(index % kPageRows);
+    return local < p.rows.size() ? &p.rows[local] : nullptr;
+}
+
+bool PagedQueryModel::readRows(
+    int first, int count, const std::function<bool(const std::vector<QVariant>&)>& visit) const {
+    if (!house_ || count <= 0)
+        return true;
+    QSqlQuery query(house_->democnn);
+    query.setForwardOnly(true);
+    if (!query.prepare(source_.rows + QString::fromUtf8(sql::kPageLimit)))
+        throw StatementError(messageOf(query.lastError()));
+    query.bindValue(QStringLiteral(":limit"), count);
+    query.bindValue(QStringLiteral(":offset"), first);
+    for (const auto& [name, value] : source_.bindings)
+        query.bindValue(name, value);
+    if (!query.exec())
+        throw StatementError(messageOf(query.lastError()));
+    const int columns = columns_.count();
+    Row values(static_cast<size_t>(columns));
+    while (query.next()) {
+        for (int c = 0; c < columns; ++c)
+            values[static_cast<size_t>(c)] = query.value(c);
+        if (!visit(values))
+            return false;
+    }
+    if (query.lastError().isValid())
+        throw StatementError(messageOf(query.lastError()));
+    return true;
+}
+
+QVariant PagedQueryModel::value(int rowIndex, int column) const {
+    const Row* values = row(rowIndex);
+    if (!values || column < 0 || column >= static_cast<int>(values->size()))
+        return {};
+    return (*values)[static_cast<size_t>(column)];
+}
+
+QSqlRecord PagedQueryModel::record(int rowIndex) const {
+    QSqlRecord result = columns_;
+    const Row* values = row(rowIndex);
+    if (!values)
+        return {};
+    for (int c = 0; c < result.count(); ++c)
+        result.setValue(c, (*values)[static_cast<size_t>(c)]);
+    return result;
+}
+
+QVariant PagedQueryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    try {
+        return value(index.row(), index.column());
+    } catch (const StatementError&) {
+        // A paint cannot report; the next action on the row reads it again and says why.
+        return {};
+    }
+}
+
+QVariant PagedQueryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && section >= 0 && section < columns_.count()) {
+        if (role == Qt::DisplayRole) {
+            const auto title = titles_.find(section);
+            return title != titles_.end() ? QVariant(title->second)
+                                          : QVariant(columns_.fieldName(section));
+        }
+        if (role == kFieldNameRole)
+            return columns_.fieldName(section);
+        return {};
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool PagedQueryModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                    int role) {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.count() ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    titles_[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+} // namespace data

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/dbhouse.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace query {
+
+// What the clerk typed into the query's conditions.
+struct InvoiceFilter {
+    QString code;  // beginning of the machine-printed number
+    QString from;  // first date, yyyy-MM-dd; empty for none
+    QString to;    // last date
+    QString payer; // beginning of the payer's name or of its pinyin initials
+};
+
+// The invoice query put together line by line from the filter: the rows as the grid lists
+// them, the total, the count, and the two orderings the grid reads pages in.
+struct InvoiceQuery {
+    QStringList rowLines; // ends with the ordering
+    QStringList totalLines;
+    QStringList countLines;
+    QString pageRows; // the rows' lines in an order without ties
+    QString pageKeys; // their keys in that order
+    QString pageKeysReversed;
+    Bindings bindings;
+};
+
+// Throws std::runtime_error with the conversion message when a date cannot be read.
+InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter);
+
+struct InvoiceSummary {
+    long long count = 0;
+    double total = 0; // the sum of je; 0 when no row matched
+};
+
+// Runs the query: the grid model `rows` shows its result, and the count and total are
+// returned. The model is closed first, so that a failure leaves it empty. Throws
+// data::StatementError.
+InvoiceSummary runInvoiceQuery(Tdbhouse& house, const InvoiceQuery& query,
+                               data::PagedQueryModel& rows);
+
+// The count and total only.
+InvoiceSummary summarizeInvoices(Tdbhouse& house, const InvoiceQuery& query);
+
+} // namespace query

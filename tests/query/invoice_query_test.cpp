@@ -1,0 +1,159 @@
+#include "invoices.h"
+
+#include "data/paged_query_model.h"
+#include "query/export_rows.h"
+#include "query/invoice_query.h"
+#include "query/seed_invoices.h"
+
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 广州华泰 is GZHT in pinyin initials, 深圳天和 SZTH.
+struct QueryFixture {
+    TestDatabase db;
+    QueryFixture() {
+        addInvoice(db.house, {"4401001", "2026-03-01", "广州华泰商行", "100"});
+        addInvoice(db.house, {"4401002", "2026-03-02", "深圳天和有限公司", "20.5"});
+        addInvoice(db.house, {"3344001", "2026-03-02", "广州华泰商行", "7"});
+        addInvoice(db.house, {"4402001", "2026-04-10", "深圳天和有限公司", "1.25"});
+        // A row without a machine-printed number is never listed.
+        db.exec(QStringLiteral(
+            "insert into sw_djb(jdph,kprq,fkdw,je) values(null,'2026-03-02','x',9)"));
+    }
+
+    // The machine-printed numbers found, in the grid's order, with the status numbers.
+    std::tuple<QStringList, long long, double> find(const query::InvoiceFilter& filter) {
+        const query::InvoiceQuery q = query::buildInvoiceQuery(filter);
+        const query::InvoiceSummary s = query::runInvoiceQuery(db.house, q, db.house.qdjcx);
+        QStringList codes;
+        const int jdph = db.house.qdjcx.record().indexOf(QStringLiteral("jdph"));
+        for (int r = 0; r < db.house.qdjcx.rowCount(); ++r)
+            codes << db.house.qdjcx.value(r, jdph).toString();
+        return {codes, s.count, s.total};
+    }
+};
+
+TEST(InvoiceQuery, EveryCombinationOfFiltersBuildsItsLinesAndFindsItsRows) {
+    const QString head = QStringLiteral("select * from sw_djb where jdph like :jdph ");
+    const QString from = QStringLiteral(" and kprq>= :rq0 ");
+    const QString to = QStringLiteral(" and kprq<= :rq1 ");
+    const QString payer = QStringLiteral(" and (fkdw like :fkdw or fkdwpyzjh like :fkdwpyzjh )");
+    const QString order = QStringLiteral(" order by jdph ");
+    struct Case {
+        query::InvoiceFilter filter;
+        QStringList lines;
+        QStringList codes;
+        double total;
+    };
+    const std::vector<Case> cases = {
+        {{}, {head, order}, {"3344001", "4401001", "4401002", "4402001"}, 128.75},
+        {{"", "2026-03-02", "", ""}, {head, from, order}, {"3344001", "4401002", "4402001"}, 28.75},
+        {{"", "", "2026-03-02", ""}, {head, to, order}, {"3344001", "4401001", "4401002"}, 127.5},
+        {{"", "", "", "深圳"}, {head, payer, order}, {"4401002", "4402001"}, 21.75},
+        {{"", "2026-03-02", "2026-03-02", ""},
+         {head, from, to, order},
+         {"3344001", "4401002"},
+         27.5},
+        {{"", "2026-03-01", "", "gzht"}, {head, from, payer, order}, {"3344001", "4401001"}, 107},
+        {{"", "", "2026-03-01", "GZ"}, {head, to, payer, order}, {"4401001"}, 100},
+        {{"44", "2026-03-01", "2026-03-31", "SZTH"},
+         {head, from, to, payer, order},
+         {"4401002"},
+         20.5},
+        // A prefix, not a part: 44 does not find 3344001. Initials only from their beginning.
+        {{"44", "", "", ""}, {head, order}, {"4401001", "4401002", "4402001"}, 121.75},
+        {{"", "", "", "HT"}, {head, payer, order}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const QStringList fields{c.filter.code, c.filter.from, c.filter.to, c.filter.payer};
+        SCOPED_TRACE(fields.join('|').toStdString());
+        QueryFixture f;
+        EXPECT_EQ(query::buildInvoiceQuery(c.filter).rowLines, c.lines);
+        QStringList total = query::buildInvoiceQuery(c.filter).totalLines;
+        EXPECT_EQ(total.first(),
+                  QStringLiteral("select sum(je) as expr1001 from sw_djb where jdph like :jdph "));
+        EXPECT_EQ(total.mid(1), c.lines.mid(1, c.lines.size() - 2));
+        const auto [codes, count, sum] = f.find(c.filter);
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(count, c.codes.size());
+        EXPECT_DOUBLE_EQ(sum, c.total);
+    }
+}
+
+TEST(InvoiceQuery, ADateThatCannotBeReadIsRefusedWithItsMessage) {
+    for (const QString& bad : {QStringLiteral("2026-02-30"), QStringLiteral("昨天")}) {
+        try {
+            query::buildInvoiceQuery({"", bad, "", ""});
+            ADD_FAILURE() << "accepted " << bad.toStdString();
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("“%1”不是有效的日期").arg(bad));
+        }
+    }
+}
+
+// The grid reads pages from both ends of the result; whatever order it is asked in, row r is
+// the r-th row of the whole ordered result, and only a bounded number of pages is kept.
+TEST(PagedQueryModel, RowsReadInAnyOrderAreTheRowsOfTheOrderedResult) {
+    TestDatabase db;
+    query::seedInvoices(db.house, 1000, 7);
+    const query::InvoiceQuery q = query::buildInvoiceQuery({"1440", "", "", ""});
+    QStringList expected;
+    {
+        Tdbhouse::Rows rows = db.house.read(q.pageRows, q.bindings);
+        while (rows.next())
+            expected << rows.value(QStringLiteral("iid")).toString();
+    }
+    ASSERT_GT(expected.size(), 3 * data::PagedQueryModel::kPageRows);
+    data::PagedQueryModel& model = db.house.qdjcx;
+    const query::InvoiceSummary s = query::runInvoiceQuery(db.house, q, model);
+    ASSERT_EQ(s.count, expected.size());
+    const int iid = model.record().indexOf(QStringLiteral("iid"));
+    std::vector<int> order;
+    for (int r = model.rowCount() - 1; r >= 0; r -= 3)
+        order.push_back(r);
+    for (int r = 0; r < model.rowCount(); ++r)
+        order.push_back(r);
+    for (int r : order)
+        ASSERT_EQ(model.value(r, iid).toString(), expected[r]) << "row " << r;
+    EXPECT_LE(model.pagesHeld(), data::PagedQueryModel::kKeptPages);
+    QStringList streamed;
+    model.readRows(0, model.rowCount(), [&](const std::vector<QVariant>& v) {
+        streamed << v[static_cast<size_t>(iid)].toString();
+        return true;
+    });
+    EXPECT_EQ(streamed, expected);
+    // Narrowing the search starts afresh.
+    query::runInvoiceQuery(db.house, query::buildInvoiceQuery({"1440", "", "", "无此单位"}), model);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.pagesHeld(), 0);
+}
+
+// An export takes the first 65,535 rows of a larger result, in the grid's order.
+TEST(ExportRows, StopsAtTheRowsASheetHoldsBelowItsTitles) {
+    TestDatabase db;
+    db.exec(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i+1 from n where i<65536) "
+        "insert into sw_djb(jdph,je) select printf('%08d',i),i from n"));
+    data::PagedQueryModel& model = db.house.qdjcx;
+    query::runInvoiceQuery(db.house, query::buildInvoiceQuery({}), model);
+    ASSERT_EQ(model.rowCount(), 65536);
+    int last = 0;
+    const auto workbook = query::exportWorkbook(
+        model, {{model.record().indexOf(QStringLiteral("jdph")), QStringLiteral("号")}},
+        model.rowCount(), [&](int done) {
+            last = done;
+            return true;
+        });
+    ASSERT_TRUE(workbook);
+    EXPECT_EQ(last, 65535);
+    EXPECT_TRUE(workbook->contains(QByteArray("00065535")));
+    EXPECT_FALSE(workbook->contains(QByteArray("00065536")));
+    // A cancelled export gives nothing.
+    EXPECT_FALSE(
+        query::exportWorkbook(model, {{0, QStringLiteral("号")}}, 2000, [](int) { return false; }));
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#include "xls_reader.h"
+
+#include "query/export_rows.h"
+#include "query/xls/text_sheet.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString save(const QTemporaryDir& dir, const xls::TextSheet& sheet) {
+    const QString path = dir.filePath(QStringLiteral("out.xls"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(sheet.toXls());
+    return path;
+}
+
+QJsonArray cell(const QString& text, const QString& format) {
+    return {text, format, 1}; // 1: a text cell
+}
+
+// Titles in the general format; every data cell formatted as text, figures and dates kept as
+// the texts they were, a null cell empty but formatted as text; Chinese, long strings (beyond
+// one record of the shared string table, Latin and Chinese) and repeated strings intact.
+TEST(TextSheet, AnIndependentReaderSeesTheTextsAndTheirTextFormat) {
+    QTemporaryDir dir;
+    const QString longLatin(9000, QLatin1Char('7'));
+    QString longChinese;
+    for (int i = 0; i < 5000; ++i)
+        longChinese += QChar(0x4E00 + i % 2000);
+    xls::TextSheet sheet;
+    sheet.addTitles(
+        {QStringLiteral("收款方名称"), QStringLiteral("金额1"), QStringLiteral("税控码")});
+    sheet.addRow(
+        {QStringLiteral("广州华泰商行"), QStringLiteral("150.5"), QStringLiteral("00012345")});
+    sheet.addRow({longLatin, std::nullopt, longChinese});
+    sheet.addRow({QStringLiteral("广州华泰商行"), QStringLiteral("2026-03-01"), QString()});
+    const auto rows = readWorkbook(save(dir, sheet));
+    if (!rows)
+        GTEST_SKIP() << "python3-xlrd is not installed";
+    const QString text = QStringLiteral("@");
+    const QJsonArray expected{
+        QJsonArray{cell(QStringLiteral("收款方名称"), "General"),
+                   cell(QStringLiteral("金额1"), "General"),
+                   cell(QStringLiteral("税控码"), "General")},
+        QJsonArray{cell(QStringLiteral("广州华泰商行"), text), cell(QStringLiteral("150.5"), text),
+                   cell(QStringLiteral("00012345"), text)},
+        QJsonArray{cell(longLatin, text), QJsonArray{"", text, 6}, cell(longChinese, text)},
+        QJsonArray{cell(QStringLiteral("广州华泰商行"), text),
+                   cell(QStringLiteral("2026-03-01"), text), cell(QString(), text)},
+    };
+    EXPECT_EQ(*rows, expected);
+}
+
+// A full sheet: 65,536 rows, the most there are; one more is refused.
+TEST(TextSheet, HoldsTheLastRowOfASheetAndNoMore) {
+    QTemporaryDir dir;
+    xls::TextSheet sheet;
+    sheet.addTitles({QStringLiteral("号")});
+    for (int r = 1; r < xls::TextSheet::kMaxRows; ++r)
+        sheet.addRow({QString::number(r)});
+    EXPECT_THROW(sheet.addRow({QStringLiteral("x")}), std::length_error);
+    const auto rows = readWorkbook(save(dir, sheet));
+    if (!rows)
+        GTEST_SKIP() << "python3-xlrd is not installed";
+    ASSERT_EQ(rows->size(), 65536);
+    EXPECT_EQ(rows->last(), (QJsonArray{cell(QStringLiteral("65535"), QStringLiteral("@"))}));
+}
+
+TEST(ExportRows, FileNamesGetTheirExtensionCaseByCase) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"report", "report.xls"},
+        {"report.xls", "report.xls"},
+        {"report.XLS", "report.XLS.xls"},
+        {"report.Xls", "report.Xls.xls"},
+        {"/tmp/月报.xlsx", "/tmp/月报.xlsx.xls"},
+        {".xls", ".xls"},
+    };
+    for (const auto& [chosen, saved] : cases)
+        EXPECT_EQ(query::xlsFileName(chosen), saved) << chosen.toStdString();
+}
+
+TEST(ExportRows, FieldsBecomeTheTextsTheProgramShows) {
+    const std::vector<std::pair<QVariant, std::optional<QString>>> cases = {
+        {QVariant(150.5), "150.5"},
+        {QVariant(150.0), "150"},
+        {QVariant(0.1 + 0.2), "0.3"},
+        {QVariant(QStringLiteral("007")), "007"},
+        {QVariant(QDate(2026, 3, 1)), "2026-03-01"},
+        {QVariant(QDateTime(QDate(2026, 3, 1), QTime(0, 0))), "2026-03-01"},
+        {QVariant(QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7))), "2026-03-01 09:05:07"},
+        {QVariant(QMetaType(QMetaType::Double)), std::nullopt},
+        {QVariant(QMetaType(QMetaType::QString)), std::nullopt},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(query::cellText(value), text) << value.toString().toStdString();
+}
+
+} // namespace

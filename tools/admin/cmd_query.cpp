@@ -1,0 +1,124 @@
+// seed-invoices, query, export-xls: the invoice query of a program folder's database, through
+// the code the query tab runs.
+
+#include "command.h"
+
+#include "data/dbhouse.h"
+#include "data/schema.h"
+#include "platform/atomic_file.h"
+#include "platform/global.h"
+#include "platform/numbers.h"
+#include "query/export_rows.h"
+#include "query/invoice_query.h"
+#include "query/seed_invoices.h"
+
+#include <QDir>
+#include <stdexcept>
+
+namespace {
+
+void openFolder(Tdbhouse& house, const QString& folder) {
+    const QDir dir(folder);
+    const TGlobal settings(dir.filePath(QStringLiteral("piaoju")));
+    house.openConnection(dir.filePath(QString::fromLatin1(data::kDatabaseFileName)),
+                         settings.databasePassword());
+}
+
+// Reads --code, --from, --to and --payer; false on anything else.
+bool readFilter(const QStringList& args, query::InvoiceFilter& filter) {
+    for (qsizetype i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return false;
+        const QString& value = args[i + 1];
+        if (args[i] == QLatin1String("--code"))
+            filter.code = value;
+        else if (args[i] == QLatin1String("--from"))
+            filter.from = value;
+        else if (args[i] == QLatin1String("--to"))
+            filter.to = value;
+        else if (args[i] == QLatin1String("--payer"))
+            filter.payer = value;
+        else
+            return false;
+    }
+    return true;
+}
+
+template <class Body> int reporting(QTextStream& err, Body&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        err << "piaoju-admin: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+int seedInvoices(const QStringList& args, QTextStream&, QTextStream& err) {
+    bool countOk = false;
+    const long long count = args.size() >= 2 ? args[1].toLongLong(&countOk) : 0;
+    bool seedOk = true;
+    unsigned seed = 1;
+    if (args.size() == 4 && args[2] == QLatin1String("--seed"))
+        seed = args[3].toUInt(&seedOk);
+    if (!countOk || count < 0 || !seedOk || (args.size() != 2 && args.size() != 4)) {
+        err << "usage: piaoju-admin seed-invoices PROGRAM_FOLDER N [--seed S]\n";
+        return 2;
+    }
+    return reporting(err, [&] {
+        Tdbhouse house;
+        openFolder(house, args[0]);
+        query::seedInvoices(house, count, seed);
+        return 0;
+    });
+}
+
+constexpr auto kFilterUsage = "[--code P] [--from D] [--to D] [--payer P]";
+
+int queryInvoices(const QStringList& args, QTextStream& out, QTextStream& err) {
+    query::InvoiceFilter filter;
+    if (args.isEmpty() || !readFilter(args.mid(1), filter)) {
+        err << "usage: piaoju-admin query PROGRAM_FOLDER " << kFilterUsage << '\n';
+        return 2;
+    }
+    return reporting(err, [&] {
+        Tdbhouse house;
+        openFolder(house, args[0]);
+        const query::InvoiceSummary summary =
+            query::runInvoiceQuery(house, query::buildInvoiceQuery(filter), house.qdjcx);
+        out << "总记录数：" << summary.count << '\n'
+            << "总金额数：" << platform::numberText(summary.total) << '\n';
+        return 0;
+    });
+}
+
+int exportXls(const QStringList& args, QTextStream& out, QTextStream& err) {
+    query::InvoiceFilter filter;
+    if (args.size() < 2 || !readFilter(args.mid(2), filter)) {
+        err << "usage: piaoju-admin export-xls PROGRAM_FOLDER OUT.xls " << kFilterUsage << '\n';
+        return 2;
+    }
+    return reporting(err, [&] {
+        Tdbhouse house;
+        openFolder(house, args[0]);
+        query::runInvoiceQuery(house, query::buildInvoiceQuery(filter), house.qdjcx);
+        const int rows = std::min(house.qdjcx.rowCount(), query::kMaxExportRows);
+        const auto workbook =
+            query::exportWorkbook(house.qdjcx, query::invoiceExportColumns(house.qdjcx), rows);
+        const QString path = query::xlsFileName(args[1]);
+        platform::writeFileAtomically(path, *workbook);
+        out << path << '\n';
+        if (house.qdjcx.rowCount() > rows)
+            err << "piaoju-admin: only the first " << rows << " of " << house.qdjcx.rowCount()
+                << " rows fit in the sheet\n";
+        return 0;
+    });
+}
+
+} // namespace
+
+extern const AdminCommand kSeedInvoicesCommand{"seed-invoices", "PROGRAM_FOLDER N [--seed S]",
+                                               seedInvoices};
+extern const AdminCommand kQueryCommand{
+    "query", "PROGRAM_FOLDER [--code P] [--from D] [--to D] [--payer P]", queryInvoices};
+extern const AdminCommand kExportXlsCommand{
+    "export-xls", "PROGRAM_FOLDER OUT.xls [--code P] [--from D] [--to D] [--payer P]", exportXls};
