@@ -1,9 +1,7 @@
 #include "invoice/print_staging.h"
 
 #include "data/invoice_record.h"
-#include "invoice/amount_capitals.h"
 #include "platform/numbers.h"
-#include "reference/pinyin.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -36,38 +34,25 @@ QString printedFigure(long double value) {
 
 Bindings printBindings(const InvoiceTexts& texts) {
     using data::ColumnKind;
-    using data::Derivation;
     // Lines whose amount reads as 0 print no figures; the amounts are read first, in order.
     bool lineHasFigures[5] = {};
     for (int line = 1; line <= 4; ++line)
         lineHasFigures[line] = number(columnText(texts, "je" + std::to_string(line))) != 0;
-    Bindings bindings;
-    bindings.reserve(data::kInvoiceRecord.size());
-    for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
-        const QString& text = columnText(texts, column.name);
-        QVariant value;
-        if (column.derivation == Derivation::Capitals) {
-            value = AmountToCapitals(columnText(texts, column.source));
-        } else if (column.derivation == Derivation::PinyinInitials) {
-            value = reference::PinyinInitials(columnText(texts, column.source));
-        } else if (column.kind == ColumnKind::Figure) {
-            const int line = lineOf(column.name);
-            if (line == 0)
-                value = printedFigure(number(text)); // the total
-            else if (!lineHasFigures[line])
-                value = QString(""); // bound as empty text, not as null
-            else if (column.name.starts_with("sl"))
-                // The quantity as a number, in its shortest text ("2", not "2.0"), as the
-                // text column of the staging table keeps it.
-                value = platform::numberText(number(text));
-            else
-                value = printedFigure(number(text));
-        } else {
-            value = text;
-        }
-        bindings.emplace_back(columnParameter(column.name), std::move(value));
-    }
-    return bindings;
+    return recordBindings(texts,
+                          [&](const data::InvoiceColumn& column, const QString& text) -> QVariant {
+                              if (column.kind != ColumnKind::Figure)
+                                  return text;
+                              const int line = lineOf(column.name);
+                              if (line == 0)
+                                  return printedFigure(number(text)); // the total
+                              if (!lineHasFigures[line])
+                                  return QString(""); // bound as empty text, not as null
+                              if (column.name.starts_with("sl"))
+                                  // The quantity as a number, in its shortest text ("2", not
+                                  // "2.0"), as the text column of the staging table keeps it.
+                                  return platform::numberText(number(text));
+                              return printedFigure(number(text));
+                          });
 }
 
 void stagePrint(Tdbhouse& house, const InvoiceTexts& texts) {

@@ -48,32 +48,37 @@ QString columnParameter(std::string_view column) {
            QString::fromLatin1(column.data(), static_cast<qsizetype>(column.size()));
 }
 
-Bindings invoiceBindings(const InvoiceTexts& texts) {
-    using data::ColumnKind;
-    using data::Derivation;
+Bindings recordBindings(const InvoiceTexts& texts, const ColumnValue& valueOf) {
     Bindings bindings;
     bindings.reserve(data::kInvoiceRecord.size());
     for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
-        const QString& text = columnText(texts, column.name);
         QVariant value;
-        if (column.derivation == Derivation::Capitals) {
+        if (column.derivation == data::Derivation::Capitals)
             value = AmountToCapitals(columnText(texts, column.source));
-        } else if (column.derivation == Derivation::PinyinInitials) {
+        else if (column.derivation == data::Derivation::PinyinInitials)
             value = reference::PinyinInitials(columnText(texts, column.source));
-        } else if (column.kind == ColumnKind::Date) {
-            // A text that is no date is refused before anything is written.
-            value = platform::dateText(platform::readDate(text));
-        } else if (column.kind == ColumnKind::Figure) {
-            const auto number = platform::parseNumber(text);
-            if (!number)
-                throw std::runtime_error(platform::notANumberMessage(text).toStdString());
-            value = static_cast<double>(*number);
-        } else {
-            value = text;
-        }
+        else
+            value = valueOf(column, columnText(texts, column.name));
         bindings.emplace_back(columnParameter(column.name), std::move(value));
     }
     return bindings;
+}
+
+Bindings invoiceBindings(const InvoiceTexts& texts) {
+    return recordBindings(
+        texts, [](const data::InvoiceColumn& column, const QString& text) -> QVariant {
+            if (column.kind == data::ColumnKind::Date) {
+                // A text that is no date is refused before anything is written.
+                return platform::dateText(platform::readDate(text));
+            }
+            if (column.kind == data::ColumnKind::Figure) {
+                const auto number = platform::parseNumber(text);
+                if (!number)
+                    throw std::runtime_error(platform::notANumberMessage(text).toStdString());
+                return static_cast<double>(*number);
+            }
+            return text;
+        });
 }
 
 void saveInvoice(Tdbhouse& house, const InvoiceTexts& texts, long long iid) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "data/dbhouse.h"
+#include "data/invoice_record.h"
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -21,6 +23,12 @@ QString columnParameter(std::string_view column);
 // the date as yyyy-MM-dd, the capitals and pinyin initials derived. Throws std::runtime_error
 // with the conversion message for a figure or date that cannot be read.
 Bindings invoiceBindings(const InvoiceTexts& texts);
+
+// The bindings of every column of the invoice record, in its order: a derived column computed
+// from its source (capitals, pinyin initials), every other column from `valueOf`, which gets
+// the column and its text.
+using ColumnValue = std::function<QVariant(const data::InvoiceColumn&, const QString& text)>;
+Bindings recordBindings(const InvoiceTexts& texts, const ColumnValue& valueOf);
 
 // Stores the invoice (a new row when `iid` is 0 or its row is gone, else an update) and adds
 // its payer and item names that the lists do not know, all in one transaction: on any error

@@ -12,7 +12,7 @@ struct PayerPick {
 
 struct ItemPick {
     QString jyxm; // name
-    QString gg;   // specification
+    QString gg;   // model or size (规格)
     QString dw;   // unit of measure
 };
 

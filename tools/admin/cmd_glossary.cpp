@@ -39,7 +39,7 @@ constexpr Named kListColumns[] = {
     {"pyzjh", "拼音助记符", "pinyin initials of the name (sw_dwmcb, sw_jyxmb)"},
     {"bh", "付款方识别号（sw_dwmcb）", "payer identification number"},
     {"jyxm", "经营项目（sw_jyxmb）", "business item name"},
-    {"gg", "规格（sw_jyxmb）", "specification"},
+    {"gg", "规格（sw_jyxmb）", "model or size"},
     {"dw", "单位（sw_jyxmb）", "unit of measure"},
 };
 
