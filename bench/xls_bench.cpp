@@ -47,6 +47,7 @@ void OurWriter(benchmark::State& state) {
     QTemporaryDir dir;
     for (auto _ : state) {
         xls::TextSheet sheet;
+        sheet.reserve(kRows + 1, kColumns);
         std::vector<QString> titles;
         for (int c = 0; c < kColumns; ++c)
             titles.push_back(QStringLiteral("列%1").arg(c));
@@ -59,7 +60,7 @@ void OurWriter(benchmark::State& state) {
         }
         QFile out(dir.filePath(QStringLiteral("ours.xls")));
         out.open(QIODevice::WriteOnly);
-        out.write(sheet.toXls());
+        sheet.write(out);
     }
 }
 

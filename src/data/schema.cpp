@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <array>
 
 namespace data {
 namespace {
@@ -41,15 +42,32 @@ QString invoiceColumns(bool staging) {
     return columns.join(QStringLiteral(", "));
 }
 
+struct Index {
+    const char* name;
+    const char* on; // table and columns
+    QString create() const {
+        return QStringLiteral("CREATE INDEX %1 ON %2").arg(QLatin1String(name), QLatin1String(on));
+    }
+};
+
 // Chosen by the plans and timings of the invoice query on a million invoices: the count and the
 // total of a search by code or by dates come from one of the first two alone; a payer search
 // takes its rows from the two payer indexes together.
+constexpr std::array kInvoiceIndexes = {
+    Index{"sw_djb_jdph", "sw_djb (jdph, kprq, je)"},
+    Index{"sw_djb_kprq", "sw_djb (kprq, jdph, je)"},
+    Index{"sw_djb_fkdw", "sw_djb (fkdw)"},
+    Index{"sw_djb_fkdwpyzjh", "sw_djb (fkdwpyzjh)"},
+};
+
 QStringList invoiceIndexes() {
-    return {QStringLiteral("CREATE INDEX sw_djb_jdph ON sw_djb (jdph, kprq, je)"),
-            QStringLiteral("CREATE INDEX sw_djb_kprq ON sw_djb (kprq, jdph, je)"),
-            QStringLiteral("CREATE INDEX sw_djb_fkdw ON sw_djb (fkdw)"),
-            QStringLiteral("CREATE INDEX sw_djb_fkdwpyzjh ON sw_djb (fkdwpyzjh)")};
+    QStringList statements;
+    for (const Index& index : kInvoiceIndexes)
+        statements << index.create();
+    return statements;
 }
+
+void dropInvoiceIndexes(QSqlQuery& query);
 
 // A name column is compared exactly ("is this payer known") through a plain index, and
 // searched by a case-insensitive prefix "like" through an index without regard to case: the
@@ -128,7 +146,20 @@ void rebuild(QSqlQuery& query, const Table& table) {
         exec(query, index);
 }
 
+void dropInvoiceIndexes(QSqlQuery& query) {
+    for (const Index& index : kInvoiceIndexes)
+        exec(query, QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index.name)));
+}
+
 } // namespace
+
+void rebuildInvoiceIndexesAfter(QSqlDatabase& db, const std::function<void()>& fill) {
+    QSqlQuery query(db);
+    dropInvoiceIndexes(query);
+    fill();
+    for (const QString& index : invoiceIndexes())
+        exec(query, index);
+}
 
 void checkTables(const QSqlDatabase& db) {
     const QStringList present = db.tables();
@@ -156,9 +187,7 @@ void upgradeSchema(QSqlDatabase& db) {
             }
         }
         if (version < 3) {
-            for (const char* name :
-                 {"sw_djb_jdph", "sw_djb_kprq", "sw_djb_fkdw", "sw_djb_fkdwpyzjh"})
-                exec(query, QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name)));
+            dropInvoiceIndexes(query);
             for (const QString& index : invoiceIndexes())
                 exec(query, index);
         }

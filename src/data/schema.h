@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QSqlDatabase;
 
@@ -27,5 +28,11 @@ void checkTables(const QSqlDatabase& db);
 // Brings a database of an older version of the program to the current schema, in one
 // transaction, its rows kept. Throws data::OpenError.
 void upgradeSchema(QSqlDatabase& db);
+
+// Runs `fill` with the invoice table's indexes set aside and builds them afresh afterwards,
+// inside the caller's transaction: adding a great many rows that way sorts each index once
+// instead of writing its pages over and over in the order the rows come. Throws
+// data::OpenError when an index cannot be dropped or built.
+void rebuildInvoiceIndexesAfter(QSqlDatabase& db, const std::function<void()>& fill);
 
 } // namespace data

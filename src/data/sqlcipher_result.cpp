@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlField>
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +52,11 @@ void SqlCipherResult::finalize() {
     if (stmt_)
         sqlite3_finalize(stmt_);
     stmt_ = nullptr;
+    parameters_.clear();
+    named_.clear();
+    bound_.clear();
+    boundByName_ = false;
+    unknownName_.clear();
     rows_.clear();
     firstCached_ = 0;
     exhausted_ = false;
@@ -73,7 +79,6 @@ bool SqlCipherResult::prepare(const QString& query) {
     setAt(QSql::BeforeFirstRow);
     setSelect(false);
     columns_.clear();
-    named_.clear();
     sqlite3* db = driver_->connection();
     if (!db) {
         setEngineError(QStringLiteral("Unable to prepare statement"), QSqlError::ConnectionError);
@@ -87,6 +92,14 @@ bool SqlCipherResult::prepare(const QString& query) {
         finalize();
         return false;
     }
+    const int parameterCount = sqlite3_bind_parameter_count(stmt_);
+    for (int index = 1; index <= parameterCount; ++index) {
+        const char* name = sqlite3_bind_parameter_name(stmt_, index);
+        if (name && name[0] != '?')
+            parameters_.insert(QString::fromUtf8(name), index);
+    }
+    named_.assign(static_cast<size_t>(parameterCount), QVariant());
+    bound_.assign(static_cast<size_t>(parameterCount), 0);
     const int count = sqlite3_column_count(stmt_);
     for (int i = 0; i < count; ++i) {
         QSqlField field(QString::fromUtf8(sqlite3_column_name(stmt_, i)),
@@ -98,8 +111,16 @@ bool SqlCipherResult::prepare(const QString& query) {
 
 void SqlCipherResult::bindValue(const QString& placeholder, const QVariant& value,
                                 QSql::ParamType type) {
-    named_[placeholder] = value;
-    QSqlResult::bindValue(placeholder, value, type);
+    Q_UNUSED(type);
+    boundByName_ = true;
+    const int index = parameters_.value(placeholder);
+    if (index == 0) {
+        if (unknownName_.isEmpty())
+            unknownName_ = placeholder;
+        return;
+    }
+    named_[static_cast<size_t>(index - 1)] = value;
+    bound_[static_cast<size_t>(index - 1)] = 1;
 }
 
 void SqlCipherResult::setBindError(const QString& message) {
@@ -111,29 +132,22 @@ void SqlCipherResult::setBindError(const QString& message) {
 // would otherwise store NULL unnoticed.
 bool SqlCipherResult::bindAll() {
     const int count = sqlite3_bind_parameter_count(stmt_);
-    bool namedParameters = !named_.empty();
-    for (int index = 1; index <= count && !namedParameters; ++index) {
-        const char* name = sqlite3_bind_parameter_name(stmt_, index);
-        namedParameters = name && name[0] != '?';
-    }
-    if (namedParameters) {
-        for (const auto& [name, value] : named_) {
-            const int index = sqlite3_bind_parameter_index(stmt_, name.toUtf8().constData());
-            if (index == 0) {
-                setBindError(QStringLiteral("参数 %1 在语句中不存在").arg(name));
-                return false;
-            }
-            if (!bindOne(index, value))
-                return false;
+    if (boundByName_ || !parameters_.isEmpty()) {
+        if (!unknownName_.isEmpty()) {
+            setBindError(QStringLiteral("参数 %1 在语句中不存在").arg(unknownName_));
+            return false;
         }
         for (int index = 1; index <= count; ++index) {
-            const char* name = sqlite3_bind_parameter_name(stmt_, index);
-            if (!name || !named_.contains(QString::fromUtf8(name))) {
+            const auto i = static_cast<size_t>(index - 1);
+            if (!bound_[i]) {
+                const char* name = sqlite3_bind_parameter_name(stmt_, index);
                 const QString shown =
                     name ? QString::fromUtf8(name) : QStringLiteral("?%1").arg(index);
                 setBindError(QStringLiteral("参数 %1 没有绑定值").arg(shown));
                 return false;
             }
+            if (!bindOne(index, named_[i]))
+                return false;
         }
         return true;
     }
@@ -216,7 +230,9 @@ bool SqlCipherResult::exec() {
     sqlite3_clear_bindings(stmt_);
     // Values bound by name serve one execution: the next one binds its own, all of them.
     const bool bound = bindAll();
-    named_.clear();
+    std::fill(bound_.begin(), bound_.end(), 0);
+    boundByName_ = false;
+    unknownName_.clear();
     if (!bound)
         return false;
     setLastError(QSqlError());

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QVariant>
-#include <map>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -52,7 +52,12 @@ private:
     QSqlRecord columns_;
     // Values bound by name for the next execution, as given: a name the statement does not use,
     // or a parameter left without a value, is an error.
-    std::map<QString, QVariant> named_;
+    // The statement's named parameters and their numbers, read once when it is prepared.
+    QHash<QString, int> parameters_;
+    std::vector<QVariant> named_; // by parameter number - 1
+    std::vector<char> bound_;     // whether named_[i] was given
+    bool boundByName_ = false;
+    QString unknownName_; // the first name given that the statement does not use
     std::vector<std::vector<QVariant>> rows_; // all rows read so far, or the current one only
     int firstCached_ = 0;                     // index of rows_[0]
     bool exhausted_ = false;

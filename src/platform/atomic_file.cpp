@@ -10,7 +10,23 @@ FileWriteError::FileWriteError(const QString& path)
     : std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString()),
       path_(path) {}
 
+bool writeAll(QIODevice& device, QByteArrayView bytes) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = device.write(bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
 void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAccess access) {
+    writeFileAtomically(
+        path, [&](QIODevice& file) { return writeAll(file, bytes); }, access);
+}
+
+void writeFileAtomically(const QString& path, const FileWriter& write, FileAccess access) {
     const QFileInfo info(path);
     // Renaming over a read-only file would ignore the user's decision.
     if (info.exists() && !info.isWritable())
@@ -23,13 +39,8 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAcces
         throw FileWriteError(path);
     // QSaveFile buffers: a write that fails on a full disk can surface only at the flush, and
     // commit() does not always notice it. Nothing is renamed unless both succeeded.
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0)
-            throw FileWriteError(path); // QSaveFile's destructor removes the temporary file
-        written += n;
-    }
+    if (!write(file))
+        throw FileWriteError(path); // QSaveFile's destructor removes the temporary file
     if (!file.flush() || file.error() != QFileDevice::NoError || !file.commit())
         throw FileWriteError(path);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 namespace platform {
@@ -27,6 +29,15 @@ enum class FileAccess {
 // full disk, a read-only file or folder) the old file stays as it was and FileWriteError is
 // thrown. A read-only file is the user's decision and is never replaced.
 void writeFileAtomically(const QString& path, const QByteArray& bytes,
+                         FileAccess access = FileAccess::Keep);
+
+// Writes every byte to `device`; false when a write fails.
+bool writeAll(QIODevice& device, QByteArrayView bytes);
+
+// The same for a file too large to be made in memory first: `write` writes it to the device
+// and returns false when a write fails.
+using FileWriter = std::function<bool(QIODevice&)>;
+void writeFileAtomically(const QString& path, const FileWriter& write,
                          FileAccess access = FileAccess::Keep);
 
 } // namespace platform

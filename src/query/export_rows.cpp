@@ -38,15 +38,16 @@ std::optional<QString> cellText(const QVariant& value) {
     }
 }
 
-std::optional<QByteArray> exportWorkbook(const data::PagedQueryModel& result,
-                                         const std::vector<ExportColumn>& columns, int rows,
-                                         const ExportProgress& progress) {
+std::optional<xls::TextSheet> exportWorkbook(const data::PagedQueryModel& result,
+                                             const std::vector<ExportColumn>& columns, int rows,
+                                             const ExportProgress& progress) {
     xls::TextSheet sheet;
     std::vector<QString> titles;
     for (const ExportColumn& column : columns)
         titles.push_back(column.title);
-    sheet.addTitles(titles);
     rows = std::min(rows, kMaxExportRows);
+    sheet.reserve(rows + 1, static_cast<int>(columns.size()));
+    sheet.addTitles(titles);
     std::vector<std::optional<QString>> cells(columns.size());
     int done = 0;
     const bool finished = result.readRows(0, rows, [&](const std::vector<QVariant>& values) {
@@ -58,7 +59,7 @@ std::optional<QByteArray> exportWorkbook(const data::PagedQueryModel& result,
     });
     if (!finished || (progress && !progress(done)))
         return std::nullopt;
-    return sheet.toXls();
+    return sheet;
 }
 
 std::vector<ExportColumn> invoiceExportColumns(const data::PagedQueryModel& result) {

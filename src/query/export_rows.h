@@ -1,5 +1,7 @@
 #pragma once
 
+#include "query/xls/text_sheet.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -36,11 +38,11 @@ struct ExportColumn {
 // Called with the number of rows written so far; false cancels the export.
 using ExportProgress = std::function<bool(int rowsDone)>;
 
-// The .xls file of the first `rows` rows of `result`: the titles, then one row per record.
-// nullopt when `progress` cancelled. Throws data::StatementError.
-std::optional<QByteArray> exportWorkbook(const data::PagedQueryModel& result,
-                                         const std::vector<ExportColumn>& columns, int rows,
-                                         const ExportProgress& progress = {});
+// The sheet of the first `rows` rows of `result`: the titles, then one row per record; its
+// write() gives the .xls file. nullopt when `progress` cancelled. Throws data::StatementError.
+std::optional<xls::TextSheet> exportWorkbook(const data::PagedQueryModel& result,
+                                             const std::vector<ExportColumn>& columns, int rows,
+                                             const ExportProgress& progress = {});
 
 // The invoice grid's exported columns, for a caller without the grid: its shown columns in
 // its order, located in `result`.

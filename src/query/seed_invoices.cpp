@@ -1,7 +1,10 @@
 #include "query/seed_invoices.h"
 
 #include "data/dbhouse.h"
+#include "data/schema.h"
+#include "invoice/amount_capitals.h"
 #include "invoice/save_invoice.h"
+#include "platform/dates.h"
 #include "platform/numbers.h"
 #include "reference/pinyin.h"
 
@@ -46,11 +49,50 @@ std::vector<QString> makePayers(std::mt19937& random, int count) {
     return payers;
 }
 
-} // namespace
+// Where each column of the invoice record sits in a row of values.
+constexpr size_t at(std::string_view column) {
+    return static_cast<size_t>(data::invoiceColumn(column) - data::kInvoiceRecord.data());
+}
 
-void seedInvoices(Tdbhouse& house, long long count, unsigned seed) {
-    std::mt19937 random(seed);
-    const std::vector<QString> payers = makePayers(random, 3000);
+// The parameters of the invoice insert, one per column of the record, made once.
+const std::vector<QString>& columnParameters() {
+    static const std::vector<QString> parameters = [] {
+        std::vector<QString> names;
+        for (const data::InvoiceColumn& column : data::kInvoiceRecord)
+            names.push_back(invoice::columnParameter(column.name));
+        return names;
+    }();
+    return parameters;
+}
+
+// A row as the entry tab would store it: texts as typed, figures as numbers, capitals and
+// initials derived; columns no seed fills stay empty (figures 0).
+class InvoiceRow {
+public:
+    InvoiceRow() {
+        for (size_t i = 0; i < data::kInvoiceRecord.size(); ++i) {
+            values_[i] = data::kInvoiceRecord[i].kind == data::ColumnKind::Figure
+                             ? QVariant(0.0)
+                             : QVariant(QString());
+        }
+    }
+    void set(std::string_view column, QVariant value) { values_[at(column)] = std::move(value); }
+    void bindInto(Bindings& bindings) const {
+        const std::vector<QString>& names = columnParameters();
+        bindings.resize(names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            bindings[i] = {names[i], values_[i]};
+    }
+
+private:
+    std::array<QVariant, data::kInvoiceRecord.size()> values_;
+};
+
+void addInvoices(Tdbhouse& house, const std::vector<QString>& payers, long long count,
+                 unsigned seed, std::mt19937& random) {
+    std::vector<QString> initials;
+    for (const QString& payer : payers)
+        initials.push_back(reference::PinyinInitials(payer));
     std::uniform_int_distribution<size_t> payerIndex(0, payers.size() - 1);
     std::uniform_int_distribution<int> day(0, 3 * 365 - 1);
     std::uniform_int_distribution<int> lines(1, 4);
@@ -58,55 +100,81 @@ void seedInvoices(Tdbhouse& house, long long count, unsigned seed) {
     std::uniform_int_distribution<int> cents(100, 99999);
     std::uniform_int_distribution<size_t> prefix(0, kPrefixes.size() - 1);
     const QDate last(2026, 12, 1);
+    std::vector<QString> dates;
+    for (int d = 0; d < 3 * 365; ++d)
+        dates.push_back(platform::dateText(last.addDays(-d)));
+    const QString payee = QStringLiteral("广州市恒达印务有限公司");
+    const QString office = QStringLiteral("广州市税务局");
+    const std::array clerks = {QStringLiteral("王芳"), QStringLiteral("李明")};
+    const std::array methods = {QStringLiteral("转账"), QStringLiteral("现金")};
+    const QString one = QStringLiteral("1");
+    const QString trade = QStringLiteral("商业");
+    Bindings bindings;
+    for (long long n = 0; n < count; ++n) {
+        InvoiceRow row;
+        const QString code =
+            QString::fromLatin1(kPrefixes[prefix(random)]) +
+            QStringLiteral("%1").arg(n + seed * 1000000ULL, 10, 10, QLatin1Char('0'));
+        row.set("jdph", code);
+        row.set("fpdm", code);
+        row.set("jqbm", one);
+        row.set("skdw", payee);
+        row.set("swdjh", office);
+        row.set("kprq", dates[static_cast<size_t>(day(random))]);
+        row.set("sky", clerks[n % 3 == 0 ? 0 : 1]);
+        const size_t payer = payerIndex(random);
+        row.set("fkdw", payers[payer]);
+        row.set("fkdwpyzjh", initials[payer]);
+        // Cents as integers, so that the total is exactly the sum of the printed amounts.
+        long long totalCents = 0;
+        const int used = lines(random);
+        for (int line = 1; line <= used; ++line) {
+            const std::string k = std::to_string(line);
+            const int qty = quantity(random);
+            const int price = cents(random);
+            totalCents += static_cast<long long>(qty) * price;
+            row.set("pm" + k, pick(kItems, random));
+            row.set("dw" + k, pick(kUnits, random));
+            row.set("sl" + k, double(qty));
+            row.set("dj" + k, price / 100.0);
+            row.set("je" + k, double(qty) * price / 100.0);
+        }
+        const QString total = platform::numberText(totalCents / 100.0L);
+        row.set("je", total.toDouble());
+        row.set("jedx", invoice::AmountToCapitals(total));
+        row.set("skm",
+                QStringLiteral("%1").arg(n * 7919 % 100000000000LL, 20, 10, QLatin1Char('0')));
+        const QString number = QStringLiteral("%1").arg(n % 100000000, 8, 10, QLatin1Char('0'));
+        row.set("fphm", number);
+        row.set("fphmr", number);
+        row.set("fkfs", methods[n % 2]);
+        row.set("hylb", trade);
+        row.bindInto(bindings);
+        house.execute(sql::kInsertInvoice, bindings);
+    }
+}
+
+} // namespace
+
+void seedInvoices(Tdbhouse& house, long long count, unsigned seed) {
+    std::mt19937 random(seed);
+    const std::vector<QString> payers = makePayers(random, 3000);
     Tdbhouse::Transaction transaction(house);
     for (const QString& payer : payers) {
+        if (house.count(sql::kCountPayersByName, {{QStringLiteral(":dwmc"), payer}}) != 0)
+            continue; // seeded before
         house.execute(sql::kInsertPayerWithNumber,
                       {{QStringLiteral(":dwmc"), payer},
                        {QStringLiteral(":pyzjh"), reference::PinyinInitials(payer)},
                        {QStringLiteral(":bh"), QString()}});
     }
-    for (long long n = 0; n < count; ++n) {
-        invoice::InvoiceTexts texts;
-        const QString code =
-            QString::fromLatin1(kPrefixes[prefix(random)]) +
-            QStringLiteral("%1").arg(n + seed * 1000000ULL, 10, 10, QLatin1Char('0'));
-        texts["jdph"] = code;
-        texts["fpdm"] = code;
-        texts["jqbm"] = QStringLiteral("1");
-        texts["skdw"] = QStringLiteral("广州市恒达印务有限公司");
-        texts["swdjh"] = QStringLiteral("广州市税务局");
-        texts["kprq"] = last.addDays(-day(random)).toString(QStringLiteral("yyyy-MM-dd"));
-        texts["sky"] = n % 3 == 0 ? QStringLiteral("王芳") : QStringLiteral("李明");
-        const QString& payer = payers[payerIndex(random)];
-        texts["fkdw"] = payer;
-        long double total = 0;
-        const int used = lines(random);
-        for (int line = 1; line <= 4; ++line) {
-            const std::string k = std::to_string(line);
-            if (line > used) {
-                for (const char* column : {"sl", "dj", "je"})
-                    texts[column + k] = QStringLiteral("0");
-                continue;
-            }
-            const int qty = quantity(random);
-            const long double price = cents(random) / 100.0L;
-            const long double amount = qty * price;
-            total += amount;
-            texts["pm" + k] = pick(kItems, random);
-            texts["dw" + k] = pick(kUnits, random);
-            texts["sl" + k] = QString::number(qty);
-            texts["dj" + k] = platform::numberText(price);
-            texts["je" + k] = platform::numberText(amount);
-        }
-        texts["je"] = platform::numberText(total);
-        texts["skm"] =
-            QStringLiteral("%1").arg(n * 7919 % 100000000000LL, 20, 10, QLatin1Char('0'));
-        texts["fphm"] = QStringLiteral("%1").arg(n % 100000000, 8, 10, QLatin1Char('0'));
-        texts["fphmr"] = texts["fphm"];
-        texts["fkfs"] = n % 2 ? QStringLiteral("现金") : QStringLiteral("转账");
-        texts["hylb"] = QStringLiteral("商业");
-        house.execute(sql::kInsertInvoice, invoice::invoiceBindings(texts));
-    }
+    // Many rows at once: the indexes are sorted afresh after them rather than kept in step.
+    const bool many = count > house.count(sql::kInvoiceSpan);
+    if (many)
+        data::rebuildInvoiceIndexesAfter(house.democnn,
+                                         [&] { addInvoices(house, payers, count, seed, random); });
+    else
+        addInvoices(house, payers, count, seed, random);
     transaction.commit();
 }
 

@@ -1,9 +1,13 @@
 #include "invoices.h"
 
 #include "data/paged_query_model.h"
+#include "invoice/amount_capitals.h"
+#include "platform/dates.h"
+#include "platform/numbers.h"
 #include "query/export_rows.h"
 #include "query/invoice_query.h"
 #include "query/seed_invoices.h"
+#include "reference/pinyin.h"
 
 #include "support/test_database.h"
 
@@ -94,6 +98,38 @@ TEST(InvoiceQuery, ADateThatCannotBeReadIsRefusedWithItsMessage) {
     }
 }
 
+// Seeding many rows builds the indexes afresh after them, a few more keeps them in step; either
+// way the rows are what the entry tab would store and the payers are listed once.
+TEST(SeedInvoices, RowsAreStoredAsTheEntryTabStoresThemAndTheIndexesStay) {
+    TestDatabase db;
+    query::seedInvoices(db.house, 400, 3);
+    query::seedInvoices(db.house, 100, 4);
+    const auto rows = db.rows(QStringLiteral("select * from sw_djb"));
+    ASSERT_EQ(rows.size(), 500u);
+    for (const QVariantMap& row : rows) {
+        double lines = 0;
+        for (const char* je : {"je1", "je2", "je3", "je4"})
+            lines += row[QLatin1String(je)].toDouble();
+        const double total = row[QStringLiteral("je")].toDouble();
+        ASSERT_NEAR(total, lines, 0.005) << row[QStringLiteral("jdph")].toString().toStdString();
+        EXPECT_EQ(row[QStringLiteral("jedx")].toString(),
+                  invoice::AmountToCapitals(platform::numberText(total)));
+        EXPECT_EQ(row[QStringLiteral("fkdwpyzjh")].toString(),
+                  reference::PinyinInitials(row[QStringLiteral("fkdw")].toString()));
+        EXPECT_TRUE(platform::readDate(row[QStringLiteral("kprq")].toString()).isValid());
+    }
+    EXPECT_EQ(db.rows(QStringLiteral("select dwmc from sw_dwmcb group by dwmc having count(*) > 1"))
+                  .size(),
+              0u);
+    QStringList indexes;
+    for (const QVariantMap& row : db.rows(QStringLiteral(
+             "select name from sqlite_master where type = 'index' and tbl_name = 'sw_djb'")))
+        indexes << row[QStringLiteral("name")].toString();
+    indexes.sort();
+    EXPECT_EQ(indexes,
+              (QStringList{"sw_djb_fkdw", "sw_djb_fkdwpyzjh", "sw_djb_jdph", "sw_djb_kprq"}));
+}
+
 // The grid reads pages from both ends of the result; whatever order it is asked in, row r is
 // the r-th row of the whole ordered result, and only a bounded number of pages is kept.
 TEST(PagedQueryModel, RowsReadInAnyOrderAreTheRowsOfTheOrderedResult) {
@@ -149,8 +185,9 @@ TEST(ExportRows, StopsAtTheRowsASheetHoldsBelowItsTitles) {
         });
     ASSERT_TRUE(workbook);
     EXPECT_EQ(last, 65535);
-    EXPECT_TRUE(workbook->contains(QByteArray("00065535")));
-    EXPECT_FALSE(workbook->contains(QByteArray("00065536")));
+    const QByteArray file = workbook->toXls();
+    EXPECT_TRUE(file.contains(QByteArray("00065535")));
+    EXPECT_FALSE(file.contains(QByteArray("00065536")));
     // A cancelled export gives nothing.
     EXPECT_FALSE(
         query::exportWorkbook(model, {{0, QStringLiteral("号")}}, 2000, [](int) { return false; }));

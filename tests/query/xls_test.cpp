@@ -23,7 +23,8 @@ QJsonArray cell(const QString& text, const QString& format) {
 
 // Titles in the general format; every data cell formatted as text, figures and dates kept as
 // the texts they were, a null cell empty but formatted as text; Chinese, long strings (beyond
-// one record of the shared string table, Latin and Chinese) and repeated strings intact.
+// one record of the shared string table, Latin and Chinese) and repeated strings intact; a text
+// longer than a cell holds is cut at its limit, never inside a character.
 TEST(TextSheet, AnIndependentReaderSeesTheTextsAndTheirTextFormat) {
     QTemporaryDir dir;
     const QString longLatin(9000, QLatin1Char('7'));
@@ -37,6 +38,9 @@ TEST(TextSheet, AnIndependentReaderSeesTheTextsAndTheirTextFormat) {
         {QStringLiteral("广州华泰商行"), QStringLiteral("150.5"), QStringLiteral("00012345")});
     sheet.addRow({longLatin, std::nullopt, longChinese});
     sheet.addRow({QStringLiteral("广州华泰商行"), QStringLiteral("2026-03-01"), QString()});
+    const QString fits(xls::TextSheet::kMaxCellText - 1, QLatin1Char('x'));
+    sheet.addRow({fits + QStringLiteral("😀") + QString(100, QLatin1Char('y')), QStringLiteral("a"),
+                  QStringLiteral("b")});
     const auto rows = readWorkbook(save(dir, sheet));
     if (!rows)
         GTEST_SKIP() << "python3-xlrd is not installed";
@@ -50,6 +54,8 @@ TEST(TextSheet, AnIndependentReaderSeesTheTextsAndTheirTextFormat) {
         QJsonArray{cell(longLatin, text), QJsonArray{"", text, 6}, cell(longChinese, text)},
         QJsonArray{cell(QStringLiteral("广州华泰商行"), text),
                    cell(QStringLiteral("2026-03-01"), text), cell(QString(), text)},
+        QJsonArray{cell(fits, text), cell(QStringLiteral("a"), text),
+                   cell(QStringLiteral("b"), text)},
     };
     EXPECT_EQ(*rows, expected);
 }

@@ -105,7 +105,7 @@ int exportXls(const QStringList& args, QTextStream& out, QTextStream& err) {
         const auto workbook =
             query::exportWorkbook(house.qdjcx, query::invoiceExportColumns(house.qdjcx), rows);
         const QString path = query::xlsFileName(args[1]);
-        platform::writeFileAtomically(path, *workbook);
+        platform::writeFileAtomically(path, [&](QIODevice& file) { return workbook->write(file); });
         out << path << '\n';
         if (house.qdjcx.rowCount() > rows)
             err << "piaoju-admin: only the first " << rows << " of " << house.qdjcx.rowCount()

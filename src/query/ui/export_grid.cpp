@@ -56,7 +56,7 @@ void ExportGridToExcel(platform::BoundGrid& grid, const data::PagedQueryModel& r
         !platform::confirm(&grid, QStringLiteral("该文件已经存在，要覆盖吗？")))
         return;
 
-    std::optional<QByteArray> workbook;
+    std::optional<xls::TextSheet> workbook;
     {
         const WaitCursor wait;
         const int total = std::min(rows, query::kMaxExportRows);
@@ -73,7 +73,7 @@ void ExportGridToExcel(platform::BoundGrid& grid, const data::PagedQueryModel& r
         progress.reset();
         if (!workbook)
             return; // cancelled: nothing written
-        platform::writeFileAtomically(path, *workbook);
+        platform::writeFileAtomically(path, [&](QIODevice& file) { return workbook->write(file); });
     }
     if (hooks.openFile && !hooks.openFile(path))
         platform::inform(&grid, QStringLiteral("已导出到 %1。\n本机没有可以打开 .xls 文件的程序，"

@@ -46,43 +46,31 @@ QByteArray directoryEntry(const QString& name, quint8 type, quint32 child, quint
 
 } // namespace
 
-QByteArray compoundFile(const QString& name, QByteArray stream) {
-    if (stream.size() < kMiniCutoff)
-        stream.append(kMiniCutoff - stream.size(), '\0');
-    const int streamSectors = sectorsFor(stream.size());
+CompoundFile::CompoundFile(const QString& name, qsizetype streamSize)
+    : name_(name), streamSize_(streamSize), recordedSize_(std::max(streamSize, kMiniCutoff)),
+      streamSectors_(sectorsFor(recordedSize_)) {
     const int directorySectors = 1;
     // The FAT covers every sector, its own and the DIFAT's included: grow both until they fit.
-    int fatSectors = 0;
-    int difatSectors = 0;
     for (;;) {
-        const int total = streamSectors + directorySectors + fatSectors + difatSectors;
+        const int total = streamSectors_ + directorySectors + fatSectors_ + difatSectors_;
         const int neededFat = (total + kFatPerSector - 1) / kFatPerSector;
         const int neededDifat =
             neededFat > kHeaderDifat
                 ? (neededFat - kHeaderDifat + kDifatPerSector - 1) / kDifatPerSector
                 : 0;
-        if (neededFat == fatSectors && neededDifat == difatSectors)
+        if (neededFat == fatSectors_ && neededDifat == difatSectors_)
             break;
-        fatSectors = neededFat;
-        difatSectors = neededDifat;
+        fatSectors_ = neededFat;
+        difatSectors_ = neededDifat;
     }
-    const quint32 directoryStart = static_cast<quint32>(streamSectors);
-    const quint32 fatStart = directoryStart + directorySectors;
-    const quint32 difatStart = fatStart + static_cast<quint32>(fatSectors);
+    directoryStart_ = static_cast<quint32>(streamSectors_);
+    fatStart_ = directoryStart_ + directorySectors;
+    difatStart_ = fatStart_ + static_cast<quint32>(fatSectors_);
+}
 
-    std::vector<quint32> fat(static_cast<size_t>(fatSectors) * kFatPerSector, kFree);
-    for (int s = 0; s < streamSectors; ++s)
-        fat[static_cast<size_t>(s)] =
-            s + 1 < streamSectors ? static_cast<quint32>(s + 1) : kEndOfChain;
-    fat[directoryStart] = kEndOfChain;
-    for (int s = 0; s < fatSectors; ++s)
-        fat[fatStart + static_cast<quint32>(s)] = kFatSector;
-    for (int s = 0; s < difatSectors; ++s)
-        fat[difatStart + static_cast<quint32>(s)] = kDifatSector;
-
+QByteArray CompoundFile::head() const {
     Bytes out;
-    out.data.reserve((1 + streamSectors + directorySectors + fatSectors + difatSectors) * kSector);
-    // Header.
+    out.data.reserve(kSector);
     out.raw("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     out.fill(16);    // class id
     out.u16(0x003E); // minor version
@@ -92,34 +80,48 @@ QByteArray compoundFile(const QString& name, QByteArray stream) {
     out.u16(6);      // mini sector size 2^6
     out.fill(6);
     out.u32(0); // directory sectors (always 0 in version 3)
-    out.u32(static_cast<quint32>(fatSectors));
-    out.u32(directoryStart);
+    out.u32(static_cast<quint32>(fatSectors_));
+    out.u32(directoryStart_);
     out.u32(0); // transactions
     out.u32(static_cast<quint32>(kMiniCutoff));
     out.u32(kEndOfChain); // no mini FAT
     out.u32(0);
-    out.u32(difatSectors ? difatStart : kEndOfChain);
-    out.u32(static_cast<quint32>(difatSectors));
+    out.u32(difatSectors_ ? difatStart_ : kEndOfChain);
+    out.u32(static_cast<quint32>(difatSectors_));
     for (int i = 0; i < kHeaderDifat; ++i)
-        out.u32(i < fatSectors ? fatStart + static_cast<quint32>(i) : kFree);
-    // The stream.
-    out.data.append(stream);
-    out.fill(streamSectors * kSector - stream.size());
+        out.u32(i < fatSectors_ ? fatStart_ + static_cast<quint32>(i) : kFree);
+    return std::move(out.data);
+}
+
+QByteArray CompoundFile::tail() const {
+    std::vector<quint32> fat(static_cast<size_t>(fatSectors_) * kFatPerSector, kFree);
+    for (int s = 0; s < streamSectors_; ++s)
+        fat[static_cast<size_t>(s)] =
+            s + 1 < streamSectors_ ? static_cast<quint32>(s + 1) : kEndOfChain;
+    fat[directoryStart_] = kEndOfChain;
+    for (int s = 0; s < fatSectors_; ++s)
+        fat[fatStart_ + static_cast<quint32>(s)] = kFatSector;
+    for (int s = 0; s < difatSectors_; ++s)
+        fat[difatStart_ + static_cast<quint32>(s)] = kDifatSector;
+
+    Bytes out;
+    out.data.reserve(streamSectors_ * kSector - streamSize_ +
+                     (1 + fatSectors_ + difatSectors_) * kSector);
+    out.fill(streamSectors_ * kSector - streamSize_);
     // Directory: the root, the stream, two unused entries.
     out.data.append(directoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0));
-    out.data.append(directoryEntry(name, 2, kNoStream, 0, static_cast<quint32>(stream.size())));
+    out.data.append(directoryEntry(name_, 2, kNoStream, 0, static_cast<quint32>(recordedSize_)));
     out.data.append(directoryEntry(QString(), 0, kNoStream, 0, 0));
     out.data.append(directoryEntry(QString(), 0, kNoStream, 0, 0));
-    // FAT.
     for (const quint32 entry : fat)
         out.u32(entry);
     // DIFAT: the FAT sectors the header could not hold.
-    for (int d = 0; d < difatSectors; ++d) {
+    for (int d = 0; d < difatSectors_; ++d) {
         for (int i = 0; i < kDifatPerSector; ++i) {
             const int fatIndex = kHeaderDifat + d * kDifatPerSector + i;
-            out.u32(fatIndex < fatSectors ? fatStart + static_cast<quint32>(fatIndex) : kFree);
+            out.u32(fatIndex < fatSectors_ ? fatStart_ + static_cast<quint32>(fatIndex) : kFree);
         }
-        out.u32(d + 1 < difatSectors ? difatStart + static_cast<quint32>(d + 1) : kEndOfChain);
+        out.u32(d + 1 < difatSectors_ ? difatStart_ + static_cast<quint32>(d + 1) : kEndOfChain);
     }
     return std::move(out.data);
 }

@@ -1,8 +1,11 @@
 #include "query/xls/text_sheet.h"
 
+#include "platform/atomic_file.h"
 #include "query/xls/compound_file.h"
 #include "query/xls/little_endian.h"
 
+#include <QBuffer>
+#include <QtEndian>
 #include <stdexcept>
 
 namespace xls {
@@ -46,7 +49,7 @@ QByteArray bof(quint16 kind) {
     return b.data;
 }
 
-bool fitsOneByte(const QString& text) {
+bool fitsOneByte(QStringView text) {
     for (const QChar c : text) {
         if (c.unicode() > 0xFF)
             return false;
@@ -96,54 +99,89 @@ QByteArray xf(quint16 format, bool style) {
     return b.data;
 }
 
-// The shared strings, cut into an SST record and CONTINUE records no longer than a record
-// may be. A string's header never ends a record; its characters may run on into the next,
-// which then starts with the flag byte that says how they are stored.
-void sharedStrings(Bytes& out, const std::vector<QString>& strings, quint32 uses) {
-    std::vector<QByteArray> bodies;
-    Bytes current;
-    current.u32(uses);
-    current.u32(static_cast<quint32>(strings.size()));
-    auto next = [&] {
-        bodies.push_back(std::move(current.data));
-        current.data = QByteArray();
-    };
-    for (const QString& text : strings) {
-        const bool wide = !fitsOneByte(text);
-        const int width = wide ? 2 : 1;
-        if (current.data.size() + 3 + width > kMaxRecordData)
-            next();
-        current.u16(static_cast<quint16>(text.size()));
-        current.u8(wide ? 1 : 0);
-        qsizetype done = 0;
-        while (done < text.size()) {
-            const qsizetype room = (kMaxRecordData - current.data.size()) / width;
-            if (room == 0) {
-                next();
-                current.u8(wide ? 1 : 0);
-                continue;
-            }
-            const qsizetype part = std::min(room, text.size() - done);
-            characters(current, QStringView(text).mid(done, part), wide);
-            done += part;
-        }
-    }
-    next();
-    for (size_t i = 0; i < bodies.size(); ++i)
-        record(out, i == 0 ? kSst : kContinue, bodies[i]);
+// Writes `value` in little-endian order at `at`.
+template <class T> void put(char* at, T value) {
+    qToLittleEndian<T>(value, at);
 }
 
 } // namespace
 
-qint32 TextSheet::share(const QString& text) {
+// The shared strings are cut into an SST record and CONTINUE records no longer than a record
+// may be. A string's header never ends a record; its characters may run on into the next,
+// which then starts with the flag byte that says how they are stored. The first body opens
+// with the two counts, written when the table is saved.
+void TextSheet::SharedStrings::startBody() {
+    ends.push_back(bodies.size());
+}
+
+void TextSheet::SharedStrings::add(QStringView text) {
+    if (bodies.isEmpty())
+        bodies.append(8, '\0');
+    ++count;
+    const bool wide = !fitsOneByte(text);
+    const int width = wide ? 2 : 1;
+    auto used = [&] { return bodies.size() - (ends.empty() ? 0 : ends.back()); };
+    if (used() + 3 + width > kMaxRecordData)
+        startBody();
+    char header[3];
+    put<quint16>(header, static_cast<quint16>(text.size()));
+    header[2] = wide ? 1 : 0;
+    bodies.append(header, 3);
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const qsizetype room = (kMaxRecordData - used()) / width;
+        if (room == 0) {
+            startBody();
+            bodies.append(wide ? '\1' : '\0');
+            continue;
+        }
+        const qsizetype part = std::min(room, text.size() - done);
+        const QStringView piece = text.mid(done, part);
+        if (wide) {
+            const qsizetype at = bodies.size();
+            bodies.resize(at + 2 * part);
+            qToLittleEndian<quint16>(piece.utf16(), part, bodies.data() + at);
+        } else {
+            const qsizetype at = bodies.size();
+            bodies.resize(at + part);
+            char* out = bodies.data() + at;
+            for (const QChar c : piece)
+                *out++ = static_cast<char>(c.unicode());
+        }
+        done += part;
+    }
+}
+
+void TextSheet::reserve(int rows, int columns, int characters) {
+    const auto cells = static_cast<std::size_t>(std::max(rows, 0)) *
+                       static_cast<std::size_t>(std::max(columns, 0));
+    cells_.reserve(static_cast<qsizetype>(cells) * 14);
+    const std::size_t perCell = static_cast<std::size_t>(std::max(characters, 0));
+    numbers_.reserve(cells, cells * perCell);
+    strings_.bodies.reserve(static_cast<qsizetype>(cells * (3 + 2 * perCell)));
+}
+
+QStringView TextSheet::cellText(const QString& text) {
+    QStringView cell = text;
+    if (cell.size() > kMaxCellText) {
+        // Not between the two halves of a character outside the basic plane.
+        cell =
+            cell.first(cell[kMaxCellText - 1].isHighSurrogate() ? kMaxCellText - 1 : kMaxCellText);
+    }
+    return cell;
+}
+
+qint32 TextSheet::share(QStringView cell, std::uint32_t hash) {
     ++stringUses_;
-    const auto found = index_.constFind(text);
-    if (found != index_.constEnd())
-        return found.value();
-    const auto index = static_cast<qint32>(strings_.size());
-    strings_.push_back(text);
-    index_.insert(text, index);
-    return index;
+    const StringNumbers::Found found = numbers_.number(cell, hash);
+    if (found.added)
+        strings_.add(cell);
+    return static_cast<qint32>(found.number);
+}
+
+qint32 TextSheet::share(const QString& text) {
+    const QStringView cell = cellText(text);
+    return share(cell, StringNumbers::hash(cell));
 }
 
 void TextSheet::checkRow(size_t columns) const {
@@ -153,25 +191,53 @@ void TextSheet::checkRow(size_t columns) const {
         throw std::length_error("a sheet holds at most 256 columns");
 }
 
+void TextSheet::addCell(quint16 column, quint16 xf, qint32 string) {
+    char r[14];
+    const auto row = static_cast<quint16>(rows_);
+    if (string >= 0) {
+        put<quint16>(r, kLabelSst);
+        put<quint16>(r + 2, 10);
+        put<quint16>(r + 4, row);
+        put<quint16>(r + 6, column);
+        put<quint16>(r + 8, xf);
+        put<quint32>(r + 10, static_cast<quint32>(string));
+        cells_.append(r, 14);
+    } else {
+        put<quint16>(r, kBlank);
+        put<quint16>(r + 2, 6);
+        put<quint16>(r + 4, row);
+        put<quint16>(r + 6, column);
+        put<quint16>(r + 8, xf);
+        cells_.append(r, 10);
+    }
+}
+
 void TextSheet::addTitles(const std::vector<QString>& titles) {
     checkRow(titles.size());
     for (size_t c = 0; c < titles.size(); ++c)
-        cells_.push_back(
-            {static_cast<quint16>(rows_), static_cast<quint16>(c), kGeneralXf, share(titles[c])});
+        addCell(static_cast<quint16>(c), kGeneralXf, share(titles[c]));
     columns_ = std::max(columns_, static_cast<int>(titles.size()));
     ++rows_;
 }
 
 void TextSheet::addRow(const std::vector<std::optional<QString>>& cells) {
     checkRow(cells.size());
+    // Hashes first, each cell's table slot fetched meanwhile; then the lookups.
+    hashes_.resize(cells.size());
+    for (size_t c = 0; c < cells.size(); ++c) {
+        if (!cells[c])
+            continue;
+        hashes_[c] = StringNumbers::hash(cellText(*cells[c]));
+        numbers_.prefetch(hashes_[c]);
+    }
     for (size_t c = 0; c < cells.size(); ++c)
-        cells_.push_back({static_cast<quint16>(rows_), static_cast<quint16>(c), kTextXf,
-                          cells[c] ? share(*cells[c]) : -1});
+        addCell(static_cast<quint16>(c), kTextXf,
+                cells[c] ? share(cellText(*cells[c]), hashes_[c]) : -1);
     columns_ = std::max(columns_, static_cast<int>(cells.size()));
     ++rows_;
 }
 
-QByteArray TextSheet::globals(quint32 sheetOffset) const {
+QByteArray TextSheet::globalsHead(quint32 sheetOffset) const {
     Bytes out;
     record(out, kBof, bof(0x0005));
     {
@@ -217,14 +283,55 @@ QByteArray TextSheet::globals(quint32 sheetOffset) const {
         characters(b, name, false);
         record(out, kBoundsheet, b.data);
     }
-    sharedStrings(out, strings_, stringUses_);
-    record(out, kEof, {});
-    return out.data;
+    return std::move(out.data);
 }
 
-QByteArray TextSheet::sheet() const {
+std::vector<qsizetype> TextSheet::stringRecordEnds() const {
+    std::vector<qsizetype> ends = strings_.ends;
+    ends.push_back(strings_.bodies.size());
+    return ends;
+}
+
+bool TextSheet::writeStrings(QIODevice& out) const {
+    auto put32 = [](quint32 value) {
+        QByteArray b(4, '\0');
+        qToLittleEndian<quint32>(value, b.data());
+        return b;
+    };
+    auto header = [](quint16 type, qsizetype size) {
+        QByteArray b(4, '\0');
+        qToLittleEndian<quint16>(type, b.data());
+        qToLittleEndian<quint16>(static_cast<quint16>(size), b.data() + 2);
+        return b;
+    };
+    if (strings_.count == 0)
+        return platform::writeAll(out, header(kSst, 8) + put32(0) + put32(0));
+    qsizetype start = 0;
+    bool first = true;
+    for (const qsizetype end : stringRecordEnds()) {
+        QByteArray head = header(first ? kSst : kContinue, end - start);
+        if (first) {
+            head += put32(stringUses_) + put32(strings_.count);
+            start += 8;
+        }
+        if (!platform::writeAll(out, head) ||
+            !platform::writeAll(out,
+                                QByteArrayView(strings_.bodies.constData() + start, end - start)))
+            return false;
+        start = end;
+        first = false;
+    }
+    return true;
+}
+
+qsizetype TextSheet::stringsSize() const {
+    if (strings_.count == 0)
+        return 4 + 8;
+    return strings_.bodies.size() + 4 * static_cast<qsizetype>(stringRecordEnds().size());
+}
+
+QByteArray TextSheet::sheetHead() const {
     Bytes out;
-    out.data.reserve(static_cast<qsizetype>(cells_.size()) * 14 + 256);
     record(out, kBof, bof(0x0010));
     {
         Bytes b;
@@ -247,32 +354,29 @@ QByteArray TextSheet::sheet() const {
         b.u32(0);
         record(out, kWindow2, b.data);
     }
-    for (const Cell& cell : cells_) {
-        if (cell.string >= 0) {
-            out.u16(kLabelSst);
-            out.u16(10);
-            out.u16(cell.row);
-            out.u16(cell.column);
-            out.u16(cell.xf);
-            out.u32(static_cast<quint32>(cell.string));
-        } else {
-            out.u16(kBlank);
-            out.u16(6);
-            out.u16(cell.row);
-            out.u16(cell.column);
-            out.u16(cell.xf);
-        }
-    }
-    record(out, kEof, {});
     return out.data;
 }
 
-QByteArray TextSheet::toXls() const {
+bool TextSheet::write(QIODevice& out) const {
+    Bytes eof;
+    record(eof, kEof, {});
     // The globals name the sheet's offset; their own size does not depend on its value.
-    const auto offset = static_cast<quint32>(globals(0).size());
-    QByteArray workbook = globals(offset);
-    workbook.append(sheet());
-    return compoundFile(QStringLiteral("Workbook"), std::move(workbook));
+    const qsizetype sheetOffset = globalsHead(0).size() + stringsSize() + eof.data.size();
+    const QByteArray globals = globalsHead(static_cast<quint32>(sheetOffset));
+    const QByteArray head = sheetHead();
+    const CompoundFile file(QStringLiteral("Workbook"),
+                            sheetOffset + head.size() + cells_.size() + eof.data.size());
+    return platform::writeAll(out, file.head()) && platform::writeAll(out, globals) &&
+           writeStrings(out) && platform::writeAll(out, eof.data) &&
+           platform::writeAll(out, head) && platform::writeAll(out, cells_) &&
+           platform::writeAll(out, eof.data) && platform::writeAll(out, file.tail());
+}
+
+QByteArray TextSheet::toXls() const {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    write(buffer);
+    return buffer.data();
 }
 
 } // namespace xls

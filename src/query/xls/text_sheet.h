@@ -1,7 +1,9 @@
 #pragma once
 
+#include "query/xls/string_numbers.h"
 #include <QByteArray>
-#include <QHash>
+#include <QIODevice>
+
 #include <QString>
 #include <optional>
 #include <vector>
@@ -16,30 +18,47 @@ class TextSheet {
 public:
     static constexpr int kMaxRows = 65536; // rows of a sheet, titles included
     static constexpr int kMaxColumns = 256;
+    // The characters a cell holds at most; a longer text is cut there.
+    static constexpr qsizetype kMaxCellText = 32767;
+
+    // Makes room for `rows` rows of `columns` cells of about `characters` characters each.
+    void reserve(int rows, int columns, int characters = 12);
 
     // Throws std::length_error beyond kMaxRows or kMaxColumns.
     void addTitles(const std::vector<QString>& titles);
     void addRow(const std::vector<std::optional<QString>>& cells);
     int rows() const { return rows_; }
 
+    // Writes the whole .xls file to `out`; false when a write failed.
+    bool write(QIODevice& out) const;
     // The whole .xls file.
     QByteArray toXls() const;
 
 private:
-    struct Cell {
-        quint16 row;
-        quint16 column;
-        quint16 xf;
-        qint32 string; // index into the shared strings, -1 for an empty cell
+    // The shared string table as it grows: the bodies of the SST record and its CONTINUE
+    // records back to back, and where each ends.
+    struct SharedStrings {
+        QByteArray bodies;
+        std::vector<qsizetype> ends;
+        quint32 count = 0;
+        void add(QStringView text);
+        void startBody();
     };
+    static QStringView cellText(const QString& text);
+    qint32 share(QStringView cell, std::uint32_t hash);
     qint32 share(const QString& text);
     void checkRow(size_t columns) const;
-    QByteArray globals(quint32 sheetOffset) const;
-    QByteArray sheet() const;
+    void addCell(quint16 column, quint16 xf, qint32 string);
+    QByteArray globalsHead(quint32 sheetOffset) const;
+    std::vector<qsizetype> stringRecordEnds() const;
+    qsizetype stringsSize() const;
+    bool writeStrings(QIODevice& out) const;
+    QByteArray sheetHead() const;
 
-    std::vector<Cell> cells_;
-    std::vector<QString> strings_;
-    QHash<QString, qint32> index_;
+    QByteArray cells_; // the sheet's cell records, in order
+    SharedStrings strings_;
+    StringNumbers numbers_;
+    std::vector<std::uint32_t> hashes_; // of the row being added
     quint32 stringUses_ = 0;
     int rows_ = 0;
     int columns_ = 0;
