@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <optional>
 
@@ -36,4 +40,60 @@ json.dump({"sheets": book.nsheets, "rows": rows}, sys.stdout, ensure_ascii=True)
         .object()
         .value(QStringLiteral("rows"))
         .toArray();
+}
+
+// A written workbook as LibreOffice sees it: converted headless to UTF-8 CSV, every field as
+// text. nullopt when LibreOffice is not installed.
+inline std::optional<QList<QStringList>> readThroughLibreOffice(const QString& path,
+                                                                const QString& workDir) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return std::nullopt;
+    QProcess office;
+    office.start(soffice,
+                 {QStringLiteral("-env:UserInstallation=file://%1/profile").arg(workDir),
+                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                  QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
+                  QStringLiteral("--outdir"), workDir, path});
+    if (!office.waitForFinished(180000) || office.exitCode() != 0)
+        return QList<QStringList>{{QStringLiteral("LibreOffice failed"),
+                                   QString::fromUtf8(office.readAllStandardError())}};
+    QFile csv(QDir(workDir).filePath(QFileInfo(path).completeBaseName() +
+                                     QStringLiteral(".csv")));
+    if (!csv.open(QIODevice::ReadOnly))
+        return QList<QStringList>{{QStringLiteral("no CSV written")}};
+    // Fields separated by commas, quoted when they hold text; a quote inside is doubled.
+    const QString text = QString::fromUtf8(csv.readAll());
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+        } else if (c == u'\n') {
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+        } else if (c != u'\r') {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty())
+        rows << (row << field);
+    return rows;
 }

@@ -60,6 +60,33 @@ TEST(TextSheet, AnIndependentReaderSeesTheTextsAndTheirTextFormat) {
     EXPECT_EQ(*rows, expected);
 }
 
+// LibreOffice reads the same texts: leading zeros and dates stay texts, Chinese and strings
+// that run on into CONTINUE records intact, an empty cell empty.
+TEST(TextSheet, LibreOfficeReadsTheSameTexts) {
+    QTemporaryDir dir;
+    QString longChinese;
+    for (int i = 0; i < 5000; ++i)
+        longChinese += QChar(0x4E00 + i % 2000);
+    const QList<QStringList> expected = {
+        {QStringLiteral("收款方名称"), QStringLiteral("金额1"), QStringLiteral("税控码")},
+        {QStringLiteral("广州华泰商行"), QStringLiteral("150.50"), QStringLiteral("00012345")},
+        {QString(9000, QLatin1Char('7')), QString(), longChinese},
+        {QStringLiteral("\"引号\", 逗号"), QStringLiteral("2026-03-01"), QStringLiteral("1E5")},
+    };
+    xls::TextSheet sheet;
+    sheet.addTitles({expected[0].begin(), expected[0].end()});
+    for (qsizetype r = 1; r < expected.size(); ++r) {
+        std::vector<std::optional<QString>> cells;
+        for (const QString& text : expected[r])
+            cells.push_back(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+        sheet.addRow(cells);
+    }
+    const auto rows = readThroughLibreOffice(save(dir, sheet), dir.path());
+    if (!rows)
+        GTEST_SKIP() << "LibreOffice is not installed";
+    EXPECT_EQ(*rows, expected);
+}
+
 // A full sheet: 65,536 rows, the most there are; one more is refused.
 TEST(TextSheet, HoldsTheLastRowOfASheetAndNoMore) {
     QTemporaryDir dir;
