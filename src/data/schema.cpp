@@ -19,8 +19,10 @@ namespace {
 // The schema's version, kept in PRAGMA user_version. 1: the names of payers and items
 // compared without regard to Latin case; 2: they compare exactly, and indexes without regard
 // to case serve the prefix searches; 3: the invoice indexes carry the date and the total, so
-// that the query's count and total are read from an index alone, and the payer is indexed.
-constexpr int kSchemaVersion = 3;
+// that the query's count and total are read from an index alone, and the payer is indexed; 4:
+// the payer indexes carry the number and the date, so that a payer search is counted and paged
+// from them alone.
+constexpr int kSchemaVersion = 4;
 
 struct Table {
     const char* name;
@@ -52,12 +54,12 @@ struct Index {
 
 // Chosen by the plans and timings of the invoice query on a million invoices: the count and the
 // total of a search by code or by dates come from one of the first two alone; a payer search
-// takes its rows from the two payer indexes together.
+// is counted and paged from the two payer indexes alone, each giving its half of the "or".
 constexpr std::array kInvoiceIndexes = {
     Index{"sw_djb_jdph", "sw_djb (jdph, kprq, je)"},
     Index{"sw_djb_kprq", "sw_djb (kprq, jdph, je)"},
-    Index{"sw_djb_fkdw", "sw_djb (fkdw)"},
-    Index{"sw_djb_fkdwpyzjh", "sw_djb (fkdwpyzjh)"},
+    Index{"sw_djb_fkdw", "sw_djb (fkdw, jdph, kprq)"},
+    Index{"sw_djb_fkdwpyzjh", "sw_djb (fkdwpyzjh, jdph, kprq)"},
 };
 
 QStringList invoiceIndexes() {
@@ -186,7 +188,7 @@ void upgradeSchema(QSqlDatabase& db) {
                     rebuild(query, table);
             }
         }
-        if (version < 3) {
+        if (version < 4) {
             dropInvoiceIndexes(query);
             for (const QString& index : invoiceIndexes())
                 exec(query, index);

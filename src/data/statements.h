@@ -97,6 +97,16 @@ inline constexpr const char* kInvoiceCountHead =
     "select count(*) as expr1001 from sw_djb where jdph like :jdph ";
 inline constexpr const char* kInvoiceKeysHead = "select iid from sw_djb where jdph like :jdph ";
 inline constexpr const char* kInvoiceByKey[] = {"select * from sw_djb where iid= :iid "};
+// A payer search counts and pages its result from the two payer indexes alone: each gives the
+// keys of its half of the "or" (kInvoicePayerLike), the union drops a key found by both.
+inline constexpr const char* kInvoicePayerCountHead = "select count(*) as expr1001 from (";
+inline constexpr const char* kInvoicePayerKeysHead = "select iid from (";
+inline constexpr const char* kInvoicePayerPartHead =
+    "select iid,jdph from sw_djb where jdph like :jdph ";
+inline constexpr const char* kInvoicePayerNameLike = " and fkdw like :fkdw ";
+inline constexpr const char* kInvoicePayerInitialsLike = " and fkdwpyzjh like :fkdwpyzjh ";
+inline constexpr const char* kInvoicePayerUnion = " union ";
+inline constexpr const char* kInvoicePayerEnd = ")";
 inline constexpr const char* kInvoicePageOrder = " order by jdph ,iid ";
 inline constexpr const char* kInvoicePageOrderReversed = " order by jdph desc,iid desc ";
 inline constexpr const char* kPageLimit = " limit :limit offset :offset ";

@@ -19,13 +19,16 @@ QString joined(const QStringList& lines) {
 InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter) {
     InvoiceQuery q;
     QStringList conditions;
+    QStringList dates; // the conditions other than the payer
     q.bindings.emplace_back(QStringLiteral(":jdph"), filter.code + QLatin1Char('%'));
     if (!filter.from.isEmpty()) {
         conditions << line(sql::kInvoiceFromDate);
+        dates << conditions.back();
         q.bindings.emplace_back(QStringLiteral(":rq0"), platform::readDate(filter.from));
     }
     if (!filter.to.isEmpty()) {
         conditions << line(sql::kInvoiceToDate);
+        dates << conditions.back();
         q.bindings.emplace_back(QStringLiteral(":rq1"), platform::readDate(filter.to));
     }
     if (!filter.payer.isEmpty()) {
@@ -35,9 +38,19 @@ InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter) {
     }
     q.rowLines = QStringList{line(sql::kInvoiceQueryHead)} + conditions;
     q.totalLines = QStringList{line(sql::kInvoiceTotalHead)} + conditions;
-    q.countLines = QStringList{line(sql::kInvoiceCountHead)} + conditions;
     q.pageRows = joined(q.rowLines + QStringList{line(sql::kInvoicePageOrder)});
-    const QStringList keyLines = QStringList{line(sql::kInvoiceKeysHead)} + conditions;
+    QStringList keyLines;
+    if (filter.payer.isEmpty()) {
+        q.countLines = QStringList{line(sql::kInvoiceCountHead)} + conditions;
+        keyLines = QStringList{line(sql::kInvoiceKeysHead)} + conditions;
+    } else {
+        const QStringList part = QStringList{line(sql::kInvoicePayerPartHead)} + dates;
+        QStringList keys = part;
+        keys << line(sql::kInvoicePayerNameLike) << line(sql::kInvoicePayerUnion) << part
+             << line(sql::kInvoicePayerInitialsLike) << line(sql::kInvoicePayerEnd);
+        q.countLines = QStringList{line(sql::kInvoicePayerCountHead)} + keys;
+        keyLines = QStringList{line(sql::kInvoicePayerKeysHead)} + keys;
+    }
     q.pageKeys = joined(keyLines + QStringList{line(sql::kInvoicePageOrder)});
     q.pageKeysReversed = joined(keyLines + QStringList{line(sql::kInvoicePageOrderReversed)});
     q.rowLines << line(sql::kInvoiceOrder);

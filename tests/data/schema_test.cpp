@@ -134,7 +134,7 @@ TEST(Schema, VersionOneDatabaseIsUpgradedOnOpenWithItsRowsAndAutonumbers) {
         house.openConnection(path, key);
         Tdbhouse::Rows version = house.read(QStringLiteral("PRAGMA user_version"));
         ASSERT_TRUE(version.next());
-        EXPECT_EQ(version.value("user_version").toInt(), 3);
+        EXPECT_EQ(version.value("user_version").toInt(), 4);
         QStringList payers;
         for (Tdbhouse::Rows rows = house.read(sql::kPayersByIid); rows.next();) {
             payers << QStringList{rows.value("iid").toString(), rows.value("dwmc").toString(),

@@ -87,6 +87,30 @@ TEST(InvoiceQuery, EveryCombinationOfFiltersBuildsItsLinesAndFindsItsRows) {
     }
 }
 
+// A payer search is counted and paged from the two payer indexes alone; an invoice whose name
+// and initials both match is found once.
+TEST(InvoiceQuery, APayerSearchReadsOnlyThePayerIndexesAndFindsEachInvoiceOnce) {
+    QueryFixture f;
+    addInvoice(f.db.house, {"5501001", "2026-03-05", "SZ商行", "3"});
+    const query::InvoiceFilter filter{"", "2026-03-01", "", "sz"};
+    const auto [codes, count, sum] = f.find(filter);
+    EXPECT_EQ(codes, (QStringList{"4401002", "4402001", "5501001"}));
+    EXPECT_EQ(count, 3);
+    EXPECT_DOUBLE_EQ(sum, 24.75);
+    const query::InvoiceQuery q = query::buildInvoiceQuery(filter);
+    for (const QString& statement : {q.countLines.join('\n'), q.pageKeys, q.pageKeysReversed}) {
+        QStringList plan;
+        for (const QVariantMap& row :
+             f.db.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + statement, q.bindings))
+            plan << row[QStringLiteral("detail")].toString();
+        const QString shown = plan.join(QStringLiteral(" | "));
+        EXPECT_TRUE(shown.contains(QStringLiteral("COVERING INDEX sw_djb_fkdw ")) &&
+                    shown.contains(QStringLiteral("COVERING INDEX sw_djb_fkdwpyzjh ")))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("USING INDEX"))) << shown.toStdString();
+    }
+}
+
 TEST(InvoiceQuery, ADateThatCannotBeReadIsRefusedWithItsMessage) {
     for (const QString& bad : {QStringLiteral("2026-02-30"), QStringLiteral("昨天")}) {
         try {
