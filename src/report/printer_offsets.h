@@ -24,8 +24,7 @@ struct OffsetsNote {
     const char* meaning;
 };
 inline constexpr OffsetsNote kOffsetsNote{
-    "打印机偏移",
-    "the printer's CUPS name, as the print dialog lists it",
+    "打印机偏移", "the printer's CUPS name, as the print dialog lists it",
     "everything printed on that printer moves x to the right and y down (negative: left, up); "
     "typed in the calibration dialog (打印机校准) after measuring its test sheet; no key or an "
     "unreadable value: 0,0"};

@@ -36,8 +36,8 @@ struct SmallDesigner {
         line.kind = report::ObjectKind::Line;
         line.box = QRectF(30, 70, 20, 0);
         t.objects = {shape, line};
-        window = new DesignerWindow(t, dir.filePath(QStringLiteral("st.rmf")),
-                                    report::qkdstFields());
+        window =
+            new DesignerWindow(t, dir.filePath(QStringLiteral("st.rmf")), report::qkdstFields());
         window->show();
         window->setZoom(3.0);
         window->view->centerOn(QPointF(45, 50));
@@ -182,8 +182,8 @@ TEST(DesignerMouse, AFieldDroppedOnThePageIsPlacedThereOnTheGrid) {
     EXPECT_EQ(f.window->currentTemplate().objects.size(), count);
 
     // Names the data set lacks, and other payloads, are refused.
-    for (const QString& refused : {QStringLiteral("nosuch"), QStringLiteral("[hylb] x"),
-                                   QString()}) {
+    for (const QString& refused :
+         {QStringLiteral("nosuch"), QStringLiteral("[hylb] x"), QString()}) {
         QMimeData other;
         other.setText(refused);
         EXPECT_FALSE(f.dropAt(f.pixelOf({70, 40}), &other)) << refused.toStdString();

@@ -86,10 +86,10 @@ int glossary(const QStringList& args, QTextStream& out, QTextStream& err) {
         << "]`)\n\n| key | 中文 | value | meaning |\n|---|---|---|---|\n"
         << "| " << note.key << "; ASCII letters, digits and `" << report::kKeyKeeps
         << "` as they are, every other byte of its UTF-8 text as `%XX` (`" << example
-        << QString::fromUtf8("` → `")
-        << report::offsetKey(example) << "`) | " << QString::fromUtf8(note.chinese)
-        << " | `x,y` in mm, one decimal, each from " << -report::kLargestOffset << " to "
-        << report::kLargestOffset << " | " << QString::fromUtf8(note.meaning) << " |\n";
+        << QString::fromUtf8("` → `") << report::offsetKey(example) << "`) | "
+        << QString::fromUtf8(note.chinese) << " | `x,y` in mm, one decimal, each from "
+        << -report::kLargestOffset << " to " << report::kLargestOffset << " | "
+        << QString::fromUtf8(note.meaning) << " |\n";
     return 0;
 }
 

@@ -71,14 +71,20 @@ QRectF resizedBox(const QRectF& box, report::ObjectKind kind, Handle handle, QPo
     double x1 = box.x(), x2 = box.x() + box.width();
     double y1 = box.y(), y2 = box.y() + box.height();
     const bool line = kind == report::ObjectKind::Line;
-    const double least = line ? -HUGE_VAL : kSmallestSide;
+    // One edge dragged onto the grid; a box's edge stops short of the opposite one.
+    const auto drag = [&](double& edge, double opposite, double by, bool lowSide) {
+        edge = snapMm(edge + by, step);
+        if (!line)
+            edge = lowSide ? std::min(edge, opposite - kSmallestSide)
+                           : std::max(edge, opposite + kSmallestSide);
+    };
     if (movesLeft(handle))
-        x1 = std::min(snapMm(x1 + byMm.x(), step), line ? HUGE_VAL : x2 - least);
+        drag(x1, x2, byMm.x(), true);
     if (movesRight(handle))
-        x2 = std::max(snapMm(x2 + byMm.x(), step), x1 + least);
+        drag(x2, x1, byMm.x(), false);
     if (movesTop(handle))
-        y1 = std::min(snapMm(y1 + byMm.y(), step), line ? HUGE_VAL : y2 - least);
+        drag(y1, y2, byMm.y(), true);
     if (movesBottom(handle))
-        y2 = std::max(snapMm(y2 + byMm.y(), step), y1 + least);
+        drag(y2, y1, byMm.y(), false);
     return report::roundMm(QRectF(x1, y1, x2 - x1, y2 - y1));
 }

@@ -131,8 +131,8 @@ void DesignerItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
         QGraphicsObject::mouseMoveEvent(event);
         return;
     }
-    const QRectF next = resizedBox(pressBox_, object_.kind, resizing_,
-                                   event->scenePos() - pressScenePos_, step());
+    const QRectF next =
+        resizedBox(pressBox_, object_.kind, resizing_, event->scenePos() - pressScenePos_, step());
     prepareGeometryChange();
     setPos(next.topLeft());
     size_ = next.size();
