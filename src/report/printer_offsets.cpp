@@ -9,18 +9,13 @@
 #include <cmath>
 
 namespace report {
-namespace {
 
-// A printer name as an INI key: characters that the file format gives a meaning ('=', ';',
-// '[', blanks, line ends) are percent-encoded.
-QByteArray keyOf(const QString& printer) {
-    return QUrl::toPercentEncoding(printer, "()-_.~+@");
+QByteArray offsetKey(const QString& printer) {
+    return QUrl::toPercentEncoding(printer, kKeyKeeps);
 }
 
-} // namespace
-
 QPointF printerOffset(const QString& iniPath, const QString& printer) {
-    const auto value = platform::IniFile::load(iniPath).value(kOffsetsSection, keyOf(printer));
+    const auto value = platform::IniFile::load(iniPath).value(kOffsetsSection, offsetKey(printer));
     if (!value)
         return {};
     const QList<QByteArray> parts = value->split(',');
@@ -38,7 +33,7 @@ QPointF printerOffset(const QString& iniPath, const QString& printer) {
 
 void setPrinterOffset(const QString& iniPath, const QString& printer, QPointF offsetMm) {
     platform::IniFile file = platform::IniFile::load(iniPath);
-    file.setValue(kOffsetsSection, keyOf(printer),
+    file.setValue(kOffsetsSection, offsetKey(printer),
                   QByteArray::number(roundMm(offsetMm.x()), 'f', 1) + ',' +
                       QByteArray::number(roundMm(offsetMm.y()), 'f', 1));
     file.save(iniPath);

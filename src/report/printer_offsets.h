@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPointF>
 #include <QString>
 
@@ -10,6 +11,23 @@ namespace report {
 
 inline constexpr const char* kOffsetsSection = "PrinterOffsets";
 inline constexpr double kLargestOffset = 50.0; // mm, either way
+// A printer's name as its key: ASCII letters, digits and these characters stay as they are,
+// every other byte of the name's UTF-8 text is written as %XX ('=', ';', '[' and blanks mean
+// something to the file format).
+inline constexpr const char* kKeyKeeps = "()-_.~+@";
+QByteArray offsetKey(const QString& printer);
+
+// What the settings glossary says of the section, beside the limits above.
+struct OffsetsNote {
+    const char* chinese;
+    const char* key;
+    const char* meaning;
+};
+inline constexpr OffsetsNote kOffsetsNote{
+    "打印机偏移", "the printer's CUPS name, as the print dialog lists it",
+    "everything printed on that printer moves x to the right and y down (negative: left, up); "
+    "typed in the calibration dialog (打印机校准) after measuring its test sheet; no key or an "
+    "unreadable value: 0,0"};
 
 // The offsets of `printer` in the settings file at `iniPath`; (0, 0) when none are kept or the
 // value cannot be read. Throws platform::IniReadError when the file cannot be read.

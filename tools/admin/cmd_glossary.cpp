@@ -6,6 +6,7 @@
 
 #include "data/invoice_record.h"
 #include "platform/global.h"
+#include "report/printer_offsets.h"
 
 namespace {
 
@@ -79,6 +80,16 @@ int glossary(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     out << "\nThe section `[Database]` holds `Password`, the database key (数据库密码); the "
            "program reads it and never writes, logs or shows it.\n";
+    const report::OffsetsNote& note = report::kOffsetsNote;
+    const QString example = QStringLiteral("HP LaserJet 1020");
+    out << "\n## Printer offsets (`piaoju.ini`, section `[" << report::kOffsetsSection
+        << "]`)\n\n| key | 中文 | value | meaning |\n|---|---|---|---|\n"
+        << "| " << note.key << "; ASCII letters, digits and `" << report::kKeyKeeps
+        << "` as they are, every other byte of its UTF-8 text as `%XX` (`" << example
+        << QString::fromUtf8("` → `") << report::offsetKey(example) << "`) | "
+        << QString::fromUtf8(note.chinese) << " | `x,y` in mm, one decimal, each from "
+        << -report::kLargestOffset << " to " << report::kLargestOffset << " | "
+        << QString::fromUtf8(note.meaning) << " |\n";
     return 0;
 }
 

@@ -2,25 +2,18 @@
 
 #include "report/renderer.h"
 
+#include <QCursor>
+#include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyleOptionGraphicsItem>
-#include <cmath>
-
-namespace {
-
-constexpr double kHandle = 1.6; // mm
-
-double snapped(double mm, double step) {
-    return report::roundMm(std::round(mm / step) * step);
-}
-
-} // namespace
 
 DesignerItem::DesignerItem(const report::ReportObject& object, QImage image)
     : object_(object), image_(std::move(image)), size_(object.box.size()) {
     setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
+    setAcceptHoverEvents(true);
     setPos(object.box.topLeft());
     setToolTip(object.name);
 }
@@ -29,13 +22,51 @@ QRectF DesignerItem::box() const {
     return report::roundMm(QRectF(pos(), size_));
 }
 
-QRectF DesignerItem::handle() const {
-    return {size_.width() - kHandle / 2, size_.height() - kHandle / 2, kHandle, kHandle};
+void DesignerItem::setHandleSize(double mm) {
+    prepareGeometryChange();
+    handleMm_ = mm;
+}
+
+QRectF DesignerItem::body() const {
+    return QRectF(QPointF(0, 0), size_).normalized();
+}
+
+QRectF DesignerItem::handleRect(Handle handle) const {
+    const QPointF at = handlePoint(QRectF(QPointF(0, 0), size_), handle);
+    return {at.x() - handleMm_ / 2, at.y() - handleMm_ / 2, handleMm_, handleMm_};
+}
+
+Handle DesignerItem::handleAt(QPointF at) const {
+    if (!isSelected())
+        return Handle::None;
+    // Corners come first: on a small box the grips overlap.
+    for (Handle h : handlesOf(object_.kind)) {
+        const double grace = handleMm_ / 4;
+        if (handleRect(h).adjusted(-grace, -grace, grace, grace).contains(at))
+            return h;
+    }
+    return Handle::None;
 }
 
 QRectF DesignerItem::boundingRect() const {
-    const QRectF body = QRectF(QPointF(0, 0), size_).normalized();
-    return body.united(handle()).adjusted(-0.5, -0.5, 0.5, 0.5);
+    QRectF all = body();
+    for (Handle h : handlesOf(object_.kind))
+        all = all.united(handleRect(h));
+    return all.adjusted(-0.5, -0.5, 0.5, 0.5);
+}
+
+QPainterPath DesignerItem::shape() const {
+    // A line is caught a little either side of it; a box by its area; the grips of a
+    // selected object by theirs.
+    QPainterPath path;
+    path.addRect(object_.kind == report::ObjectKind::Line ? body().adjusted(-0.5, -0.5, 0.5, 0.5)
+                                                          : body());
+    if (isSelected()) {
+        for (Handle h : handlesOf(object_.kind))
+            path.addRect(handleRect(h));
+    }
+    path.setFillRule(Qt::WindingFill);
+    return path;
 }
 
 void DesignerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -49,36 +80,46 @@ void DesignerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     at.box = QRectF(QPointF(0, 0), size_);
     report::renderObject(*painter, at, image_);
     painter->restore();
-    const QRectF body = QRectF(QPointF(0, 0), size_).normalized();
     if (object_.kind == report::ObjectKind::Text || object_.kind == report::ObjectKind::Picture) {
         QPen dotted(QColor(0, 90, 200), 0);
         dotted.setStyle(Qt::DotLine);
         painter->setPen(dotted);
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(body);
+        painter->drawRect(body());
     }
     if (isSelected()) {
         painter->setPen(QPen(QColor(220, 60, 0), 0));
-        painter->drawRect(body);
-        painter->setBrush(QColor(220, 60, 0));
-        painter->drawRect(handle());
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(body());
+        painter->setBrush(Qt::white);
+        for (Handle h : handlesOf(object_.kind))
+            painter->drawRect(handleRect(h));
     }
 }
 
 QVariant DesignerItem::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (change == ItemPositionChange && !resizing_) {
-        const QPointF p = value.toPointF();
+    if (change == ItemPositionChange && resizing_ == Handle::None) {
         moved_ = true;
-        return QPointF(snapped(p.x(), step()), snapped(p.y(), step()));
+        return snapMm(value.toPointF(), step());
     }
     return QGraphicsObject::itemChange(change, value);
 }
 
+void DesignerItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
+    const Handle h = handleAt(event->pos());
+    if (h == Handle::None)
+        unsetCursor();
+    else
+        setCursor(cursorFor(object_.kind, h));
+    QGraphicsObject::hoverMoveEvent(event);
+}
+
 void DesignerItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     moved_ = false;
-    resizing_ = isSelected() && event->button() == Qt::LeftButton &&
-                handle().adjusted(-0.5, -0.5, 0.5, 0.5).contains(event->pos());
-    if (resizing_) {
+    resizing_ = event->button() == Qt::LeftButton ? handleAt(event->pos()) : Handle::None;
+    if (resizing_ != Handle::None) {
+        pressBox_ = box();
+        pressScenePos_ = event->scenePos();
         event->accept();
         return;
     }
@@ -86,24 +127,28 @@ void DesignerItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 }
 
 void DesignerItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    if (resizing_) {
-        prepareGeometryChange();
-        const bool line = object_.kind == report::ObjectKind::Line;
-        const double w = snapped(event->pos().x(), step());
-        const double h = snapped(event->pos().y(), step());
-        size_ = QSizeF(line ? w : std::max(1.0, w), line ? h : std::max(1.0, h));
-        moved_ = true;
-        update();
+    if (resizing_ == Handle::None) {
+        QGraphicsObject::mouseMoveEvent(event);
         return;
     }
-    QGraphicsObject::mouseMoveEvent(event);
+    const QRectF next =
+        resizedBox(pressBox_, object_.kind, resizing_, event->scenePos() - pressScenePos_, step());
+    prepareGeometryChange();
+    setPos(next.topLeft());
+    size_ = next.size();
+    moved_ = true;
+    update();
 }
 
 void DesignerItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-    QGraphicsObject::mouseReleaseEvent(event);
-    resizing_ = false;
+    const bool resized = resizing_ != Handle::None;
+    if (resized)
+        event->accept();
+    else
+        QGraphicsObject::mouseReleaseEvent(event);
+    resizing_ = Handle::None;
     if (moved_) {
         moved_ = false;
-        emit edited();
+        emit edited(resized ? QStringLiteral("大小") : QStringLiteral("移动"));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/report_template.h"
+#include "report/ui/designer_handles.h"
 
 #include <QGraphicsObject>
 #include <QImage>
@@ -17,27 +18,37 @@ public:
     // Where the item now is, as the object's box in mm (0.1 mm steps).
     QRectF box() const;
     bool snap = true; // to the 1 mm grid while dragged
+    // The side of a grip in mm: the view keeps it a few pixels at every zoom.
+    void setHandleSize(double mm);
+    // The grip under `at` (item coordinates) of a selected item.
+    Handle handleAt(QPointF at) const;
 
     QRectF boundingRect() const override;
+    QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 signals:
-    // The user let go of the object after moving or resizing it.
-    void edited();
+    // The user let go of the object after moving or resizing it; `what` names the edit.
+    void edited(const QString& what);
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
-    QRectF handle() const;
+    QRectF body() const;
+    QRectF handleRect(Handle handle) const;
     double step() const { return snap ? 1.0 : 0.1; }
 
     report::ReportObject object_;
     QImage image_;
     QSizeF size_;
-    bool resizing_ = false;
+    double handleMm_ = 1.6;
+    Handle resizing_ = Handle::None;
+    QRectF pressBox_;       // the box when the grip was taken
+    QPointF pressScenePos_; // where the grip was taken
     bool moved_ = false;
 };

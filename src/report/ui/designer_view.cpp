@@ -1,8 +1,11 @@
 #include "report/ui/designer_view.h"
 
 #include "platform/ui/guard.h"
+#include "report/ui/field_list.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -14,6 +17,12 @@ DesignerView::DesignerView(QWidget* parent) : QGraphicsView(parent) {
     setBackgroundBrush(QColor(150, 150, 150));
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setRenderHint(QPainter::Antialiasing);
+    setAcceptDrops(true);
+}
+
+double DesignerView::handleMm() const {
+    constexpr double kHandlePx = 7;
+    return kHandlePx / transform().m11();
 }
 
 void DesignerView::setPaper(QSizeF mm) {
@@ -142,4 +151,38 @@ void DesignerView::wheelEvent(QWheelEvent* event) {
         return;
     }
     QGraphicsView::wheelEvent(event);
+}
+
+QString DesignerView::droppableField(const QMimeData* mime) const {
+    const QString field = FieldList::fieldOf(mime);
+    return !field.isEmpty() && knowsField && knowsField(field) ? field : QString();
+}
+
+// The scene's own drag handling is not used: its items take no drops, the page takes fields.
+void DesignerView::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void DesignerView::dragMoveEvent(QDragMoveEvent* event) {
+    const bool known = platform::ui::guardedEvent(
+        this, [&] { return !droppableField(event->mimeData()).isEmpty(); });
+    if (known && (event->possibleActions() & Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void DesignerView::dropEvent(QDropEvent* event) {
+    event->ignore();
+    platform::ui::guardedEvent(this, [&] {
+        const QString field = droppableField(event->mimeData());
+        if (field.isEmpty() || !(event->possibleActions() & Qt::CopyAction) || !dropField)
+            return false;
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        dropField(field, mapToScene(event->position().toPoint()));
+        return true;
+    });
 }

@@ -5,6 +5,8 @@
 #include <QGraphicsView>
 #include <functional>
 
+class QMimeData;
+
 // The designer's page: white paper of the template's size in a scene measured in mm, the
 // scanned form under it, a 1 mm grid and mm rulers along the top and left edges.
 class DesignerView : public QGraphicsView {
@@ -22,6 +24,12 @@ public:
     std::function<void(QPointF)> moveSelection;
     // Ctrl + wheel: one zoom step in or out.
     std::function<void(int)> zoomStep;
+    // A column of the data set dropped on the page: whether it is one, and placing it at a
+    // point in mm.
+    std::function<bool(const QString&)> knowsField;
+    std::function<void(const QString&, QPointF)> dropField;
+    // The side of an object's grip in mm: a few pixels at the current zoom.
+    double handleMm() const;
 
     static constexpr int kRuler = 20; // px
 
@@ -30,8 +38,13 @@ protected:
     void drawForeground(QPainter* painter, const QRectF& rect) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    QString droppableField(const QMimeData* mime) const;
+
     QSizeF paper_{210, 297};
     QImage scan_;
     double scanDpi_ = 300;

@@ -5,8 +5,10 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
 #include "report/template_file.h"
+#include "report/ui/designer_handles.h"
 #include "report/ui/designer_item.h"
 #include "report/ui/designer_view.h"
+#include "report/ui/field_list.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -92,14 +94,15 @@ DesignerWindow::DesignerWindow(ReportTemplate edited, QString path, QStringList 
 
     auto* fieldsDock = new QDockWidget(QStringLiteral("数据字段"), this);
     fieldsDock->setObjectName(QStringLiteral("fieldsDock"));
-    fieldList = platform::named(new QListWidget(fieldsDock), "fieldList");
+    fieldList = platform::named(new FieldList(fieldsDock), "fieldList");
     fieldList->setAccessibleName(QStringLiteral("数据集 %1 的字段").arg(template_.dataset));
     fieldList->addItems(fields_);
     fieldsDock->setWidget(fieldList);
     addDockWidget(Qt::LeftDockWidgetArea, fieldsDock);
-    connectGuarded(fieldList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        addObject(ObjectKind::Text, QLatin1Char('[') + item->text() + QLatin1Char(']'));
-    });
+    connectGuarded(fieldList, &QListWidget::itemActivated, this,
+                   [this](QListWidgetItem* item) { addField(item->text()); });
+    view->knowsField = [this](const QString& column) { return fields_.contains(column); };
+    view->dropField = [this](const QString& column, QPointF at) { addField(column, at); };
 
     auto* propertiesDock = new QDockWidget(QStringLiteral("属性"), this);
     propertiesDock->setObjectName(QStringLiteral("propertiesDock"));
@@ -287,25 +290,26 @@ void DesignerWindow::rebuildScene() {
                     : QFileInfo(folder, QStringLiteral("../") + object.picture).absoluteFilePath());
         auto* item = new DesignerItem(object, image);
         item->snap = actSnap->isChecked();
+        item->setHandleSize(view->handleMm());
         scene_->addItem(item);
         items_[object.name] = item;
-        connect(item, &DesignerItem::edited, this, [this] {
+        connect(item, &DesignerItem::edited, this, [this](const QString& what) {
             // Queued: the item that reported may be replaced while the edit is applied.
             QMetaObject::invokeMethod(
-                this, [this] { platform::guarded(this, [this] { itemsEdited(); }); },
+                this, [this, what] { platform::guarded(this, [&] { itemsEdited(what); }); },
                 Qt::QueuedConnection);
         });
     }
     fillProperties();
 }
 
-void DesignerWindow::itemsEdited() {
+void DesignerWindow::itemsEdited(const QString& what) {
     ReportTemplate after = template_;
     for (report::ReportObject& object : after.objects) {
         if (const auto it = items_.find(object.name); it != items_.end())
             object.box = it->second->box();
     }
-    apply(after, QStringLiteral("移动"));
+    apply(after, what);
 }
 
 QStringList DesignerWindow::selectedNames() const {
@@ -384,7 +388,17 @@ void DesignerWindow::sameSize(bool width, bool height) {
     apply(after, QStringLiteral("同样大小"));
 }
 
-void DesignerWindow::addObject(ObjectKind kind, const QString& text) {
+double DesignerWindow::gridStep() const {
+    return actSnap->isChecked() ? 1.0 : 0.1;
+}
+
+void DesignerWindow::addField(const QString& column, std::optional<QPointF> atMm) {
+    if (!fields_.contains(column))
+        return;
+    addObject(ObjectKind::Text, QLatin1Char('[') + column + QLatin1Char(']'), atMm);
+}
+
+void DesignerWindow::addObject(ObjectKind kind, const QString& text, std::optional<QPointF> atMm) {
     report::ReportObject object;
     object.kind = kind;
     const char* prefix = kind == ObjectKind::Text      ? "Memo"
@@ -396,6 +410,8 @@ void DesignerWindow::addObject(ObjectKind kind, const QString& text) {
     object.box = kind == ObjectKind::Line   ? QRectF(10, 10, 40, 0)
                  : kind == ObjectKind::Text ? QRectF(10, 10, 40, 6)
                                             : QRectF(10, 10, 30, 20);
+    if (atMm)
+        object.box.moveTopLeft(snapMm(*atMm, gridStep()));
     ReportTemplate after = template_;
     after.objects.push_back(object);
     apply(after, QStringLiteral("添加"));
@@ -477,6 +493,8 @@ void DesignerWindow::chooseBackground() {
 
 void DesignerWindow::setZoom(double zoom) {
     view->setZoom(zoom);
+    for (auto& [name, item] : items_)
+        item->setHandleSize(view->handleMm());
     zoomBox->setCurrentIndex(zoomBox->findData(view->zoom()));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <map>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -17,8 +18,9 @@ class DesignerItem;
 class DesignerView;
 
 // The template designer ("打印设计"): objects placed on the page in mm, moved with the mouse
-// or the arrow keys (0.1 mm; Shift: 1 mm), resized by their handle, aligned, added, deleted,
-// copied; every edit can be undone. Ctrl+S writes the template file.
+// or the arrow keys (0.1 mm; Shift: 1 mm), resized by their grips, aligned, added, deleted,
+// copied; a column of the data set is placed by a double click, Enter or a drag onto the page;
+// every edit can be undone. Ctrl+S writes the template file.
 class DesignerWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -38,7 +40,11 @@ public:
     enum class Edge { Left, Top, Right, Bottom };
     void alignSelection(Edge edge);
     void sameSize(bool width, bool height);
-    void addObject(report::ObjectKind kind, const QString& text = {});
+    // A new object, at `atMm` (on the grid) or at a corner of the page.
+    void addObject(report::ObjectKind kind, const QString& text = {},
+                   std::optional<QPointF> atMm = {});
+    // A text object showing `column` of the data set; nothing for a column it lacks.
+    void addField(const QString& column, std::optional<QPointF> atMm = {});
     void deleteSelection();
     void copySelection();
     void paste();
@@ -87,7 +93,8 @@ private:
     void buildActions();
     QWidget* buildProperties();
     void rebuildScene();
-    void itemsEdited();
+    void itemsEdited(const QString& what);
+    double gridStep() const;
     void fillProperties();
     void applyProperties();
     void chooseBackground();
