@@ -87,6 +87,22 @@ TEST(TextSheet, LibreOfficeReadsTheSameTexts) {
     EXPECT_EQ(*rows, expected);
 }
 
+// Each column is as wide as its widest text, a Chinese character counting twice, within limits;
+// rows are tall enough for the font.
+TEST(TextSheet, ColumnsAreAsWideAsTheirTextsAndRowsFitTheFont) {
+    QTemporaryDir dir;
+    xls::TextSheet sheet;
+    sheet.addTitles({QStringLiteral("号"), QStringLiteral("收款方名称"), QStringLiteral("备注")});
+    sheet.addRow({QStringLiteral("1"), QStringLiteral("广州华泰商行ABC"), QString(500, 'x')});
+    sheet.addRow({std::nullopt, QStringLiteral("深圳"), std::nullopt});
+    const auto whole = readWorkbookWhole(save(dir, sheet));
+    if (!whole)
+        GTEST_SKIP() << "python3-xlrd is not installed";
+    // Characters plus two of margin; at least six, at most sixty.
+    EXPECT_EQ(whole->value("widths").toArray(), (QJsonArray{8 * 256, 17 * 256, 62 * 256}));
+    EXPECT_EQ(whole->value("row_height").toInt(), 330);
+}
+
 // A full sheet: 65,536 rows, the most there are; one more is refused.
 TEST(TextSheet, HoldsTheLastRowOfASheetAndNoMore) {
     QTemporaryDir dir;

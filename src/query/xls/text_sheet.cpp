@@ -24,6 +24,8 @@ constexpr quint16 kSst = 0x00FC;
 constexpr quint16 kContinue = 0x003C;
 constexpr quint16 kDimensions = 0x0200;
 constexpr quint16 kWindow2 = 0x023E;
+constexpr quint16 kDefaultRowHeight = 0x0225;
+constexpr quint16 kColInfo = 0x007D;
 constexpr quint16 kLabelSst = 0x00FD;
 constexpr quint16 kBlank = 0x0201;
 
@@ -31,6 +33,8 @@ constexpr qsizetype kMaxRecordData = 8224;
 constexpr quint16 kGeneralXf = 15; // the first cell format follows the 15 style formats
 constexpr quint16 kTextXf = 16;
 constexpr quint16 kTextFormat = 49; // the built-in number format "@"
+constexpr quint16 kRowHeight = 330; // 16.5 points, in twentieths
+constexpr int kNarrowestColumn = 6; // characters of the default font
 
 void record(Bytes& out, quint16 type, const QByteArray& body) {
     out.u16(type);
@@ -68,7 +72,7 @@ void characters(Bytes& b, QStringView text, bool wide) {
 
 QByteArray font() {
     Bytes b;
-    b.u16(240); // 12 points, in twentieths
+    b.u16(220); // 11 points, in twentieths
     b.u16(0);
     b.u16(0x7FFF); // automatic colour
     b.u16(400);    // normal weight
@@ -212,10 +216,30 @@ void TextSheet::addCell(quint16 column, quint16 xf, qint32 string) {
     }
 }
 
+void TextSheet::noteWidth(size_t column, QStringView text) {
+    if (widths_.size() <= column)
+        widths_.resize(column + 1, 0);
+    int& widest = widths_[column];
+    // A character is at most two columns wide: a shorter text cannot be wider.
+    if (2 * std::min(text.size(), qsizetype{kWidestColumn}) <= widest)
+        return;
+    int width = 0;
+    for (const QChar c : text) {
+        if (c.isLowSurrogate())
+            continue;
+        width += c.unicode() >= 0x1100 ? 2 : 1; // Chinese and other wide characters
+        if (width >= kWidestColumn)
+            break;
+    }
+    widest = std::max(widest, std::min(width, kWidestColumn));
+}
+
 void TextSheet::addTitles(const std::vector<QString>& titles) {
     checkRow(titles.size());
-    for (size_t c = 0; c < titles.size(); ++c)
+    for (size_t c = 0; c < titles.size(); ++c) {
         addCell(static_cast<quint16>(c), kGeneralXf, share(titles[c]));
+        noteWidth(c, titles[c]);
+    }
     columns_ = std::max(columns_, static_cast<int>(titles.size()));
     ++rows_;
 }
@@ -230,9 +254,15 @@ void TextSheet::addRow(const std::vector<std::optional<QString>>& cells) {
         hashes_[c] = StringNumbers::hash(cellText(*cells[c]));
         numbers_.prefetch(hashes_[c]);
     }
-    for (size_t c = 0; c < cells.size(); ++c)
-        addCell(static_cast<quint16>(c), kTextXf,
-                cells[c] ? share(cellText(*cells[c]), hashes_[c]) : -1);
+    for (size_t c = 0; c < cells.size(); ++c) {
+        if (!cells[c]) {
+            addCell(static_cast<quint16>(c), kTextXf, -1);
+            continue;
+        }
+        const QStringView text = cellText(*cells[c]);
+        addCell(static_cast<quint16>(c), kTextXf, share(text, hashes_[c]));
+        noteWidth(c, text);
+    }
     columns_ = std::max(columns_, static_cast<int>(cells.size()));
     ++rows_;
 }
@@ -333,6 +363,25 @@ qsizetype TextSheet::stringsSize() const {
 QByteArray TextSheet::sheetHead() const {
     Bytes out;
     record(out, kBof, bof(0x0010));
+    {
+        // Rows tall enough for the font's Chinese characters in any face a reader puts in.
+        Bytes b;
+        b.u16(0x0001); // the height is not the font's own
+        b.u16(kRowHeight);
+        record(out, kDefaultRowHeight, b.data);
+    }
+    // Each column as wide as its widest text (within limits), in text format for what is
+    // typed into it later.
+    for (size_t c = 0; c < widths_.size(); ++c) {
+        Bytes b;
+        b.u16(static_cast<quint16>(c));
+        b.u16(static_cast<quint16>(c));
+        b.u16(static_cast<quint16>((std::max(widths_[c], kNarrowestColumn) + 2) * 256));
+        b.u16(kTextXf);
+        b.u16(0);
+        b.u16(0);
+        record(out, kColInfo, b.data);
+    }
     {
         Bytes b;
         b.u32(0);

@@ -45,6 +45,9 @@ private:
         void startBody();
     };
     static QStringView cellText(const QString& text);
+    // Widths in character columns: a Chinese character takes two.
+    static constexpr int kWidestColumn = 60;
+    void noteWidth(size_t column, QStringView text);
     qint32 share(QStringView cell, std::uint32_t hash);
     qint32 share(const QString& text);
     void checkRow(size_t columns) const;
@@ -59,6 +62,7 @@ private:
     SharedStrings strings_;
     StringNumbers numbers_;
     std::vector<std::uint32_t> hashes_; // of the row being added
+    std::vector<int> widths_;           // the widest text of each column
     quint32 stringUses_ = 0;
     int rows_ = 0;
     int columns_ = 0;
