@@ -3,6 +3,7 @@
 #include "data/dbhouse.h"
 #include "data/errors.h"
 #include "data/statements.h"
+#include "platform/numbers.h"
 
 #include <QSqlError>
 #include <algorithm>
@@ -182,7 +183,12 @@ QVariant PagedQueryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     try {
-        return value(index.row(), index.column());
+        const QVariant field = value(index.row(), index.column());
+        // A figure is shown as the shortest decimal that reads back as it, as typed and as
+        // printed: the view's own format keeps six digits and shows 39858.97 as 39859.
+        if (role == Qt::DisplayRole && field.typeId() == QMetaType::Double && !field.isNull())
+            return platform::numberText(field.toDouble());
+        return field;
     } catch (const StatementError&) {
         // A paint cannot report; the next action on the row reads it again and says why.
         return {};

@@ -87,6 +87,22 @@ TEST(InvoiceQuery, EveryCombinationOfFiltersBuildsItsLinesAndFindsItsRows) {
     }
 }
 
+// The grid shows a figure as the shortest decimal that reads back as it, never rounded to the
+// view's six digits.
+TEST(PagedQueryModel, FiguresAreShownWithEveryDigit) {
+    QueryFixture f;
+    addInvoice(f.db.house, {"5501001", "2026-03-05", "x", "39858.97"});
+    const auto [codes, count, sum] = f.find({"55", "", "", ""});
+    ASSERT_EQ(codes, QStringList{"5501001"});
+    data::PagedQueryModel& model = f.db.house.qdjcx;
+    const int je = model.record().indexOf(QStringLiteral("je"));
+    // A text, so that the view shows it as it is rather than formatting a number its own way.
+    const QVariant shown = model.data(model.index(0, je), Qt::DisplayRole);
+    EXPECT_EQ(shown.typeId(), QMetaType::QString);
+    EXPECT_EQ(shown.toString(), QStringLiteral("39858.97"));
+    EXPECT_EQ(model.data(model.index(0, je), Qt::EditRole).toDouble(), 39858.97);
+}
+
 // A payer search is counted and paged from the two payer indexes alone; an invoice whose name
 // and initials both match is found once.
 TEST(InvoiceQuery, APayerSearchReadsOnlyThePayerIndexesAndFindsEachInvoiceOnce) {
