@@ -1,5 +1,6 @@
 #include "data/errors.h"
 #include "data/statements.h"
+#include "platform/numbers.h"
 
 #include "support/test_database.h"
 
@@ -179,4 +180,33 @@ TEST(Driver, EngineFailuresAUserCanMeetAreExplainedInChinese) {
         EXPECT_EQ(e.message(),
                   QStringLiteral("磁盘已满，数据无法写入数据库（database or disk is full）"));
     }
+}
+
+// sum() adds figures with compensation: ten times 0.1 is 1 and a million amounts of cents total
+// to the cent; integers stay exact integers, an empty set or only NULLs give NULL, and integers
+// beyond 64 bits are refused as the engine's own sum() refuses them.
+TEST(Driver, SumTotalsFiguresToTheCentAndKeepsTheEnginesRules) {
+    TestDatabase db;
+    auto sum = [&](const QString& values) {
+        return db.rows(QStringLiteral("select sum(v) as s from (%1)").arg(values))[0]["s"];
+    };
+    const QString tenths =
+        QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<10) "
+                       "select 0.1 as v from n");
+    EXPECT_EQ(sum(tenths).toDouble(), 1.0);
+    const QString cents = QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i+1 from n where i<1000000) "
+        "select (i % 997) / 100.0 + 1234.56 as v from n");
+    // A plain running sum gives 1239539955.630063.
+    EXPECT_EQ(platform::numberText(sum(cents).toDouble()), QStringLiteral("1239539955.63"));
+    EXPECT_EQ(sum(QStringLiteral("select 2 as v union all select 3")).typeId(),
+              QMetaType::LongLong);
+    EXPECT_EQ(sum(QStringLiteral("select 2 as v union all select 3")).toLongLong(), 5);
+    EXPECT_TRUE(sum(QStringLiteral("select null as v union all select null")).isNull());
+    EXPECT_TRUE(sum(QStringLiteral("select 1 as v where 0")).isNull());
+    EXPECT_EQ(
+        sum(QStringLiteral("select '1.5' as v union all select 'x' union all select 1")).toDouble(),
+        2.5);
+    EXPECT_THROW(sum(QStringLiteral("select 9223372036854775807 as v union all select 1")),
+                 data::StatementError);
 }
