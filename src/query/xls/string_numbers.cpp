@@ -29,7 +29,8 @@ std::uint64_t hash64(QStringView text) {
         size -= 8;
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes, size);
+    if (size != 0) // an empty view may have no data at all
+        std::memcpy(&tail, bytes, size);
     return mix(h ^ tail);
 }
 
@@ -84,7 +85,8 @@ StringNumbers::Found StringNumbers::number(QStringView text, std::uint32_t hash)
             continue;
         const Text& known = texts_[slot.numberPlusOne - 1];
         if (known.length == length &&
-            std::memcmp(text_.data() + known.offset, text.utf16(), 2 * std::size_t{length}) == 0)
+            (length == 0 ||
+             std::memcmp(text_.data() + known.offset, text.utf16(), 2 * std::size_t{length}) == 0))
             return {slot.numberPlusOne - 1, false};
     }
 }
