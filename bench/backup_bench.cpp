@@ -10,7 +10,6 @@
 #include "data/schema.h"
 #include "data/verified_copy.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,13 +31,14 @@ struct Shop {
         data::createDeliveredDatabase(database, QLatin1String(kKey));
         house.openConnection(database, QLatin1String(kKey));
         QSqlQuery fill(house.democnn);
-        fill.exec(QStringLiteral(
-                      "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                      "insert into sw_djb(jdph, kprq, fkdw, fkdwpyzjh, je, pm1, je1, fphm) "
-                      "select printf('14403190%06d', i), date('2020-01-01', '+' || (i % 2000) || "
-                      "' days'), '付款单位' || (i % 997), 'fkdw' || (i % 997), (i % 10000) / 100.0, "
-                      "'餐费', (i % 10000) / 100.0, printf('%08d', i) from n")
-                      .arg(invoices));
+        fill.exec(
+            QStringLiteral(
+                "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                "insert into sw_djb(jdph, kprq, fkdw, fkdwpyzjh, je, pm1, je1, fphm) "
+                "select printf('14403190%06d', i), date('2020-01-01', '+' || (i % 2000) || "
+                "' days'), '付款单位' || (i % 997), 'fkdw' || (i % 997), (i % 10000) / 100.0, "
+                "'餐费', (i % 10000) / 100.0, printf('%08d', i) from n")
+                .arg(invoices));
     }
 };
 
@@ -94,11 +94,3 @@ BENCHMARK(IntegrityCheckAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Restore)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

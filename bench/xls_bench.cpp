@@ -5,7 +5,6 @@
 
 #include "query/xls/text_sheet.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -102,11 +101,3 @@ book.save(sys.argv[1])
 
 BENCHMARK(OurWriter)->Unit(benchmark::kMillisecond);
 BENCHMARK(Xlwt)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

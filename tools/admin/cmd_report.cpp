@@ -47,6 +47,9 @@ bool readOffset(const QString& word, double& out) {
     return true;
 }
 
+constexpr const char* kRenderPdfUsage =
+    "usage: piaoju-admin render-pdf PROGRAM_FOLDER OUT.pdf [--offset-x MM --offset-y MM]\n";
+
 int renderPdf(const QStringList& args, QTextStream&, QTextStream& err) {
     QStringList rest = args;
     QPointF offset;
@@ -58,16 +61,14 @@ int renderPdf(const QStringList& args, QTextStream&, QTextStream& err) {
             readOffset(rest.takeFirst(), value)) {
             (word == "--offset-x" ? offset.rx() : offset.ry()) = value;
         } else if (word.startsWith("--")) {
-            err << "usage: piaoju-admin render-pdf PROGRAM_FOLDER OUT.pdf [--offset-x MM "
-                   "--offset-y MM]\n";
+            err << kRenderPdfUsage;
             return 2;
         } else {
             positional << word;
         }
     }
     if (positional.size() != 2) {
-        err << "usage: piaoju-admin render-pdf PROGRAM_FOLDER OUT.pdf [--offset-x MM "
-               "--offset-y MM]\n";
+        err << kRenderPdfUsage;
         return 2;
     }
     try {

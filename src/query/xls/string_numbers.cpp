@@ -67,7 +67,7 @@ void StringNumbers::prefetch(std::uint32_t hash) const {
 }
 
 StringNumbers::Found StringNumbers::number(QStringView text, std::uint32_t hash) {
-    if (2 * (static_cast<std::size_t>(count_) + 1) > slots_.size())
+    if (2 * (texts_.size() + 1) > slots_.size())
         rehash(slots_.empty() ? 1024 : 2 * slots_.size());
     const auto length = static_cast<std::uint32_t>(text.size());
     const std::size_t mask = slots_.size() - 1;
@@ -78,8 +78,8 @@ StringNumbers::Found StringNumbers::number(QStringView text, std::uint32_t hash)
                 throw std::length_error("too many characters for one sheet");
             texts_.push_back({static_cast<std::uint32_t>(text_.size()), length});
             text_.insert(text_.end(), text.utf16(), text.utf16() + text.size());
-            slot = {hash, ++count_};
-            return {count_ - 1, true};
+            slot = {hash, size()};
+            return {size() - 1, true};
         }
         if (slot.hash != hash)
             continue;

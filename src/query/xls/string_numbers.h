@@ -25,7 +25,7 @@ public:
     static std::uint32_t hash(QStringView text);
     void prefetch(std::uint32_t hash) const;
     Found number(QStringView text, std::uint32_t hash);
-    std::uint32_t size() const { return count_; }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(texts_.size()); }
 
 private:
     struct Slot {
@@ -41,7 +41,6 @@ private:
     std::vector<char16_t> text_; // the strings back to back
     std::vector<Text> texts_;    // by number
     std::vector<Slot> slots_;    // a power of two in size, at most half full
-    std::uint32_t count_ = 0;
 };
 
 } // namespace xls

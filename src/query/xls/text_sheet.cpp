@@ -121,7 +121,6 @@ void TextSheet::SharedStrings::startBody() {
 void TextSheet::SharedStrings::add(QStringView text) {
     if (bodies.isEmpty())
         bodies.append(8, '\0');
-    ++count;
     const bool wide = !fitsOneByte(text);
     const int width = wide ? 2 : 1;
     auto used = [&] { return bodies.size() - (ends.empty() ? 0 : ends.back()); };
@@ -334,14 +333,14 @@ bool TextSheet::writeStrings(QIODevice& out) const {
         qToLittleEndian<quint16>(static_cast<quint16>(size), b.data() + 2);
         return b;
     };
-    if (strings_.count == 0)
+    if (numbers_.size() == 0)
         return platform::writeAll(out, header(kSst, 8) + put32(0) + put32(0));
     qsizetype start = 0;
     bool first = true;
     for (const qsizetype end : stringRecordEnds()) {
         QByteArray head = header(first ? kSst : kContinue, end - start);
         if (first) {
-            head += put32(stringUses_) + put32(strings_.count);
+            head += put32(stringUses_) + put32(numbers_.size());
             start += 8;
         }
         if (!platform::writeAll(out, head) ||
@@ -355,7 +354,7 @@ bool TextSheet::writeStrings(QIODevice& out) const {
 }
 
 qsizetype TextSheet::stringsSize() const {
-    if (strings_.count == 0)
+    if (numbers_.size() == 0)
         return 4 + 8;
     return strings_.bodies.size() + 4 * static_cast<qsizetype>(stringRecordEnds().size());
 }

@@ -40,7 +40,6 @@ private:
     struct SharedStrings {
         QByteArray bodies;
         std::vector<qsizetype> ends;
-        quint32 count = 0;
         void add(QStringView text);
         void startBody();
     };

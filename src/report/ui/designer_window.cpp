@@ -331,61 +331,55 @@ void DesignerWindow::select(const QStringList& names) {
     fillProperties();
 }
 
-void DesignerWindow::moveSelection(QPointF byMm) {
+void DesignerWindow::changeSelectedBoxes(
+    const QString& label, qsizetype least,
+    const std::function<void(QRectF& box, const QRectF& first)>& change) {
     const QStringList names = selectedNames();
+    if (names.isEmpty() || names.size() < least)
+        return;
+    // The first selected object is the reference.
+    const QRectF first = template_.find(names.front())->box;
     ReportTemplate after = template_;
     for (report::ReportObject& object : after.objects) {
         if (names.contains(object.name))
-            object.box = report::roundMm(object.box.translated(byMm));
+            change(object.box, first);
     }
-    apply(after, QStringLiteral("移动"));
+    apply(after, label);
+}
+
+void DesignerWindow::moveSelection(QPointF byMm) {
+    changeSelectedBoxes(QStringLiteral("移动"), 1, [&](QRectF& box, const QRectF&) {
+        box = report::roundMm(box.translated(byMm));
+    });
 }
 
 void DesignerWindow::alignSelection(Edge edge) {
-    const QStringList names = selectedNames();
-    if (names.size() < 2)
-        return;
-    // The first selected object is the reference.
-    const QRectF ref = template_.find(names.front())->box;
-    ReportTemplate after = template_;
-    for (report::ReportObject& object : after.objects) {
-        if (!names.contains(object.name))
-            continue;
-        QRectF& b = object.box;
+    changeSelectedBoxes(QStringLiteral("对齐"), 2, [&](QRectF& box, const QRectF& ref) {
         switch (edge) {
         case Edge::Left:
-            b.moveLeft(ref.left());
+            box.moveLeft(ref.left());
             break;
         case Edge::Top:
-            b.moveTop(ref.top());
+            box.moveTop(ref.top());
             break;
         case Edge::Right:
-            b.moveRight(ref.right());
+            box.moveRight(ref.right());
             break;
         case Edge::Bottom:
-            b.moveBottom(ref.bottom());
+            box.moveBottom(ref.bottom());
             break;
         }
-        b = report::roundMm(b);
-    }
-    apply(after, QStringLiteral("对齐"));
+        box = report::roundMm(box);
+    });
 }
 
 void DesignerWindow::sameSize(bool width, bool height) {
-    const QStringList names = selectedNames();
-    if (names.size() < 2)
-        return;
-    const QRectF ref = template_.find(names.front())->box;
-    ReportTemplate after = template_;
-    for (report::ReportObject& object : after.objects) {
-        if (!names.contains(object.name))
-            continue;
+    changeSelectedBoxes(QStringLiteral("同样大小"), 2, [&](QRectF& box, const QRectF& ref) {
         if (width)
-            object.box.setWidth(ref.width());
+            box.setWidth(ref.width());
         if (height)
-            object.box.setHeight(ref.height());
-    }
-    apply(after, QStringLiteral("同样大小"));
+            box.setHeight(ref.height());
+    });
 }
 
 double DesignerWindow::gridStep() const {

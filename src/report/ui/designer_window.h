@@ -3,6 +3,7 @@
 #include "report/report_template.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -36,6 +37,10 @@ public:
 
     QStringList selectedNames() const;
     void select(const QStringList& names);
+    // Changes the box of every selected object, given the box of the first selected one, as
+    // one undo step named `label`; nothing happens with fewer than `least` selected.
+    void changeSelectedBoxes(const QString& label, qsizetype least,
+                             const std::function<void(QRectF& box, const QRectF& first)>& change);
     void moveSelection(QPointF byMm);
     enum class Edge { Left, Top, Right, Bottom };
     void alignSelection(Edge edge);
