@@ -3,11 +3,49 @@
 #include "data/dbhouse.h"
 #include "data/keyed_file.h"
 #include "data/schema.h"
+#include "platform/instance_lock.h"
+#include "platform/open_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace data {
+namespace {
+
+// What marks a folder as the program folder of a copy of the program.
+constexpr const char* kProgramFiles[] = {"piaoju", "piaoju.ini", "piaoju-admin"};
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// The previous backup keeps a name of its own, under which the one before it is replaced: a
+// second name and a rename where the file system has links, a rename alone where it has none
+// (a memory stick), so that some backup stays in the folder at every moment.
+struct Kept {
+    QString previous;
+    bool moved = false; // the backup itself was renamed: it has to go back if the new one fails
+};
+
+Kept keepPrevious(const QString& target) {
+    if (!QFileInfo::exists(target))
+        return {};
+    const QString previous =
+        QFileInfo(target).absoluteDir().filePath(QString::fromUtf8(kPreviousBackupName));
+    const QString link = previous + QStringLiteral(".new");
+    QFile::remove(link);
+    if (linkFile(target, link)) {
+        if (renameFile(link, previous))
+            return {previous, false};
+        QFile::remove(link);
+    } else if (renameFile(target, previous)) {
+        return {previous, true};
+    }
+    throw CopyError(QStringLiteral("无法把原来的备份另存为 %1").arg(native(previous)));
+}
+
+} // namespace
 
 BackupError::BackupError(const QString& message, const QString& cause)
     : std::runtime_error(
@@ -35,24 +73,63 @@ QString prepareBackupFolder(const QString& folder, const QString& programFolder)
         throw BackupError(QString::fromUtf8(kNoBackupFolder));
     // Compared as the file system sees them: a trailing separator, "..", or a link to the
     // program folder all name the same folder.
-    if (QFileInfo(trimmed).canonicalFilePath() == QFileInfo(programFolder).canonicalFilePath())
+    const QString canonical = QFileInfo(trimmed).canonicalFilePath();
+    if (canonical == QFileInfo(programFolder).canonicalFilePath())
         throw BackupError(QString::fromUtf8(kWrongBackupFolder));
-    return QDir(QFileInfo(trimmed).absoluteFilePath())
-        .filePath(QString::fromLatin1(kDatabaseFileName));
+    const QDir dir(canonical);
+    for (const char* name : kProgramFiles) {
+        if (QFileInfo::exists(dir.filePath(QLatin1String(name))))
+            throw BackupError(
+                QString::fromUtf8(kWrongBackupFolder),
+                QStringLiteral("文件夹 %1 是另一份本程序的程序文件夹（其中有 %2），"
+                               "备份会替换那里正在使用的数据库。")
+                    .arg(native(canonical), QLatin1String(name)));
+    }
+    const QString target = dir.filePath(QString::fromLatin1(kDatabaseFileName));
+    const auto users = platform::processesWithOpen(target);
+    if (!users.empty())
+        throw BackupError(QString::fromUtf8(kWrongBackupFolder),
+                          QStringLiteral("文件 %1 正被 %2 打开使用，备份不能替换它。")
+                              .arg(native(target), platform::describe(users)));
+    return target;
 }
 
-Outcome backupDatabase(Tdbhouse& house, const QString& key, const QString& folder,
-                       const QString& programFolder, const CopyProgress& progress) {
-    const QString target = prepareBackupFolder(folder, programFolder);
+QString backedText(const Backed& backed) {
+    QStringList lines{QString::fromUtf8(kBackupDone)};
+    if (!backed.previous.isEmpty())
+        lines << QStringLiteral("原来的备份已另存为：%1").arg(native(backed.previous));
+    if (!backed.durable)
+        lines << QStringLiteral("注意：新的备份已经放好，但文件夹没能写入磁盘；"
+                                "请不要马上拔出存储设备或关机，稍后再备份一次。");
+    if (const QString freed = freedText(backed.freed); !freed.isEmpty())
+        lines << freed;
+    return lines.join(QLatin1Char('\n'));
+}
+
+Backed backupDatabase(Tdbhouse& house, const QString& key, const QString& folder,
+                      const QString& programFolder, const CopyProgress& progress) {
+    Backed backed;
+    backed.file = prepareBackupFolder(folder, programFolder);
     try {
         if (!house.connected())
             throw CopyError(QStringLiteral("数据库没有打开"));
-        std::optional<VerifiedCopy> copy = makeVerifiedCopy(
-            engineHandle(house.democnn), QFileInfo(target).absolutePath(), key, progress);
+        const QString targetFolder = QFileInfo(backed.file).absolutePath();
+        backed.freed = removeStaleTemporaries(targetFolder);
+        std::optional<VerifiedCopy> copy =
+            makeVerifiedCopy(engineHandle(house.democnn), targetFolder, key, progress);
         if (!copy)
-            return Outcome::Cancelled;
-        copy->replace(target);
-        return Outcome::Done;
+            return backed;
+        const Kept kept = keepPrevious(backed.file);
+        backed.previous = kept.previous;
+        try {
+            backed.durable = copy->replace(backed.file);
+        } catch (const CopyError&) {
+            if (kept.moved)
+                renameFile(kept.previous, backed.file);
+            throw;
+        }
+        backed.outcome = Outcome::Done;
+        return backed;
     } catch (const CopyError& e) {
         throw BackupError(QString::fromUtf8(kBackupFailed), e.cause());
     }

@@ -32,19 +32,40 @@ inline constexpr auto kBackupDone = "数据备份完毕";
 // The folder the backup goes to unless the user picks another: "backup" in the program folder.
 QString defaultBackupFolder(const QString& programFolder);
 
+// The name the previous backup of a folder keeps when a new one takes its place.
+inline constexpr auto kPreviousBackupName = "kbwDemo-上次备份.mdb";
+
 // Makes sure that `folder` can take the backup and returns the backup file in it: a relative
 // folder is taken inside the program folder, a missing folder is created (its last level
-// only), and the program folder itself is refused, since the backup would be the database. Throws BackupError with kNoBackupFolder or
+// only). Refused with kWrongBackupFolder, the cause naming what is there: the program folder
+// itself (the backup would be the database), a folder of another copy of the program (its
+// executable or settings file: the backup would replace its live database), and a folder whose
+// database file a running program has open. Throws BackupError with kNoBackupFolder or
 // kWrongBackupFolder.
 QString prepareBackupFolder(const QString& folder, const QString& programFolder);
 
 enum class Outcome { Done, Cancelled };
 
-// Backs up the database open in `house` into `folder`: a verified copy replaces the previous
-// backup there, which stays as it was after any failure or a cancel. The data module stays
-// connected throughout. Throws BackupError (kNoBackupFolder, kWrongBackupFolder, or
-// kBackupFailed with the cause).
-Outcome backupDatabase(Tdbhouse& house, const QString& key, const QString& folder,
-                       const QString& programFolder, const CopyProgress& progress = {});
+// What a backup or a restore did, to be told as it is.
+struct Backed {
+    Outcome outcome = Outcome::Cancelled;
+    QString file;     // the backup file written
+    QString previous; // where the backup it replaced was kept; empty when there was none
+    // False when the new file is in place but the folder could not be flushed to disk: a
+    // power cut before the system writes it could still undo the replacement.
+    bool durable = true;
+    Freed freed; // temporary files of interrupted copies removed first
+};
+
+// The text that tells a finished backup: kBackupDone, where the previous backup was kept,
+// a warning when the folder was not flushed, and what the clean-up freed.
+QString backedText(const Backed& backed);
+
+// Backs up the database open in `house` into `folder`: a verified copy takes the place of the
+// previous backup there, which is kept as kPreviousBackupName beside it; after any failure or
+// a cancel the folder is as it was. The data module stays connected throughout. Throws
+// BackupError (kNoBackupFolder, kWrongBackupFolder, or kBackupFailed with the cause).
+Backed backupDatabase(Tdbhouse& house, const QString& key, const QString& folder,
+                      const QString& programFolder, const CopyProgress& progress = {});
 
 } // namespace data

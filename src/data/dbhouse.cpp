@@ -6,11 +6,14 @@
 #include "data/sqlite_api.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 struct Tdbhouse::Prepared {
     explicit Prepared(const QSqlDatabase& db) : query(db) { query.setForwardOnly(true); }
@@ -34,6 +37,25 @@ QSqlDatabase makeConnection(const QString& name) {
 
 int primaryCode(const QSqlError& error) {
     return error.nativeErrorCode().toInt() & 0xff;
+}
+
+bool identify(const QString& path, quint64& device, quint64& inode) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    device = info.st_dev;
+    inode = info.st_ino;
+    return true;
+}
+
+// The shop's invoices are readable by nobody but the owner and a shared folder's group: a
+// database that others could read (as older versions left it) is narrowed when opened.
+void keepPrivate(const QString& path) {
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &info) == 0 && info.st_uid == ::geteuid() &&
+        (info.st_mode & S_IRWXO) != 0)
+        ::chmod(native.constData(), info.st_mode & (S_IRWXU | S_IRWXG));
 }
 
 } // namespace
@@ -80,6 +102,9 @@ void Tdbhouse::openConnection(const QString& path, const QString& key) {
     democnn.setPassword(QString());
     if (!ok)
         throw data::OpenError(data::messageOf(democnn.lastError()));
+    path_ = path;
+    identify(path, device_, inode_);
+    keepPrivate(path);
     try {
         data::checkTables(democnn);
         checkWritable(path);
@@ -125,6 +150,15 @@ void Tdbhouse::closeConnection() {
     democnn.close();
 }
 
+void Tdbhouse::checkSameFile() const {
+    quint64 device = 0;
+    quint64 inode = 0;
+    // A file that is gone, or another file under the name, is not the database we have open.
+    if (democnn.isOpen() && (!identify(path_, device, inode) || device != device_ ||
+                             inode != inode_))
+        throw data::DatabaseReplacedError();
+}
+
 bool Tdbhouse::connected() const {
     return democnn.isOpen();
 }
@@ -161,12 +195,14 @@ Tdbhouse::Rows Tdbhouse::read(sql::Statement statement, const Bindings& bindings
 }
 
 Tdbhouse::Rows Tdbhouse::read(const QString& statement, const Bindings& bindings) {
+    checkSameFile();
     Prepared& p = prepared(statement);
     execPrepared(p.query, bindings);
     return Rows(p);
 }
 
 const QSqlQuery& Tdbhouse::execute(sql::Statement statement, const Bindings& bindings) {
+    checkSameFile();
     const QString text = sql::text(statement);
     Prepared& p = prepared(text);
     execPrepared(p.query, bindings);
@@ -208,6 +244,7 @@ QSqlQuery& Tdbhouse::run(QSqlQuery& query, sql::Statement statement, const Bindi
 }
 
 QSqlQuery& Tdbhouse::run(QSqlQuery& query, const QString& statement, const Bindings& bindings) {
+    checkSameFile();
     query.finish();
     if (!query.prepare(statement))
         throw data::StatementError(data::messageOf(query.lastError()));
@@ -228,6 +265,7 @@ void Tdbhouse::show(QSqlQueryModel& grid, const QString& statement, const Bindin
 }
 
 Tdbhouse::Transaction::Transaction(Tdbhouse& house) : house_(house) {
+    house_.checkSameFile();
     if (!house_.democnn.transaction())
         throw data::StatementError(data::messageOf(house_.democnn.lastError()));
     open_ = true;

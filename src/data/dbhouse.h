@@ -104,9 +104,15 @@ private:
     Prepared& prepared(const QString& statement);
     void checkWritable(const QString& path);
     void dropStatements();
+    // Throws data::DatabaseReplacedError when the file at the opened path is another file now.
+    void checkSameFile() const;
 
     std::map<QString, std::unique_ptr<Prepared>> statements_;
     QString connectionName_;
+    // The file opened: its path, device and inode.
+    QString path_;
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
 };
 
 // The data module of the running program.

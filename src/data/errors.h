@@ -29,6 +29,16 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
+// The database file is no longer the one the program opened: it was replaced under the running
+// program (a restore made from elsewhere). Whatever was written now would go into the old file.
+class DatabaseReplacedError : public StatementError {
+public:
+    DatabaseReplacedError()
+        : StatementError(QStringLiteral("数据库文件已被替换（可能在别处恢复了数据）。"
+                                        "为了不把数据写进已被替换的旧数据库，"
+                                        "请退出并重新启动本程序。")) {}
+};
+
 // The text for an error of the engine: a Chinese explanation for its common failure codes,
 // followed by the engine's own text; other errors keep the engine's text alone.
 QString describeEngineError(int code, const QString& engineText);

@@ -18,7 +18,9 @@ KeyedFile::KeyedFile(const QString& path, const QString& key, Mode mode)
         QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(SqlCipherDriver::kName), name_);
         db.setDatabaseName(path);
         db.setPassword(key);
-        db.setConnectOptions(mode == Mode::Create ? QStringLiteral("CREATE") : QString());
+        db.setConnectOptions(mode == Mode::Create     ? QStringLiteral("CREATE")
+                             : mode == Mode::ReadOnly ? QStringLiteral("READONLY")
+                                                      : QString());
         const bool ok = db.open();
         db.setPassword(QString());
         if (!ok)

@@ -13,7 +13,8 @@ namespace data {
 // opened with the key (missing, not a database, a wrong key).
 class KeyedFile {
 public:
-    enum class Mode { Existing, Create };
+    // ReadOnly: a file from outside, looked at and read, never written.
+    enum class Mode { Existing, Create, ReadOnly };
     KeyedFile(const QString& path, const QString& key, Mode mode = Mode::Existing);
     ~KeyedFile();
     KeyedFile(const KeyedFile&) = delete;

@@ -3,16 +3,20 @@
 #include "data/dbhouse.h"
 #include "data/errors.h"
 #include "data/keyed_file.h"
+#include "data/passwords.h"
 #include "data/schema.h"
+#include "data/schema_check.h"
 #include "data/statements.h"
+#include "platform/instance_lock.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <cstdio>
-#include <unistd.h>
+#include <memory>
+#include <sys/stat.h>
 
 namespace data {
 namespace {
@@ -30,18 +34,72 @@ BackupSummary summarize(const QSqlDatabase& db) {
             query.value(QStringLiteral("rq1")).toString()};
 }
 
+// A password kept in the clear, or hashed with a cost of somebody else's choosing, would let in
+// whoever made the file, or stall the login for minutes.
+void checkOperators(const QSqlDatabase& db) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql::text(sql::kOperatorsByIid)))
+        throw BackupError(text(kDamagedBackup), messageOf(query.lastError()));
+    while (query.next()) {
+        if (!isOurPasswordHash(query.value(QStringLiteral("mm")).toString()))
+            throw BackupError(text(kForeignPassword)
+                                  .arg(query.value(QStringLiteral("py")).toString().left(20),
+                                       query.value(QStringLiteral("zgxm")).toString().left(20)));
+    }
+}
+
 // The current database stays beside the restored one under its own name: a second name for
 // the same file where the file system allows, a flushed copy otherwise.
 void keepSafetyCopy(const QString& databasePath, const QString& safetyPath) {
-    const QByteArray from = QFile::encodeName(databasePath);
-    const QByteArray to = QFile::encodeName(safetyPath);
-    if (::link(from.constData(), to.constData()) == 0)
+    if (linkFile(databasePath, safetyPath))
         return;
-    if (!QFile::copy(databasePath, safetyPath) || !syncToDisk(safetyPath)) {
+    if (!QFile::copy(databasePath, safetyPath) || !platform::makePrivate(safetyPath) ||
+        !syncToDisk(safetyPath)) {
         QFile::remove(safetyPath);
         throw CopyError(QStringLiteral("无法把当前数据库另存为 %1").arg(safetyPath));
     }
 }
+
+// The restored database is read and written by whoever could before, and by nobody else.
+void takeOverAccess(const QString& databasePath, const QString& restored) {
+    struct stat before {};
+    mode_t mode = S_IRUSR | S_IWUSR;
+    if (::stat(QFile::encodeName(databasePath).constData(), &before) == 0)
+        mode |= before.st_mode & (S_IRGRP | S_IWGRP);
+    ::chmod(QFile::encodeName(restored).constData(), mode);
+}
+
+// The folder to itself for the length of the restore: the running program turns its own
+// shared hold into an exclusive one; a tool takes one of its own.
+class FolderToItself {
+public:
+    explicit FolderToItself(const QString& folder) {
+        if (platform::InstanceLock* own = platform::programInstanceLock()) {
+            if (own->makeExclusive())
+                program_ = own;
+        } else {
+            auto lock =
+                std::make_unique<platform::InstanceLock>(folder, platform::InstanceLock::Kind::Exclusive);
+            if (lock->held())
+                tool_ = std::move(lock);
+        }
+        if (!program_ && !tool_)
+            throw BackupError(text(kFolderInUse),
+                              QStringLiteral("正在使用的程序：%1。请先退出它，再恢复数据。")
+                                  .arg(platform::InstanceLock::othersText(folder)));
+    }
+    ~FolderToItself() {
+        if (program_)
+            program_->makeShared();
+    }
+    FolderToItself(const FolderToItself&) = delete;
+    FolderToItself& operator=(const FolderToItself&) = delete;
+
+private:
+    platform::InstanceLock* program_ = nullptr;
+    std::unique_ptr<platform::InstanceLock> tool_;
+};
 
 } // namespace
 
@@ -51,18 +109,22 @@ BackupSummary inspectBackup(const QString& file, const QString& key, const QStri
     if (!databasePath.isEmpty() &&
         QFileInfo(file).canonicalFilePath() == QFileInfo(databasePath).canonicalFilePath())
         throw BackupError(text(kBackupIsDatabase));
-    try {
-        const KeyedFile backup(file, key);
-        checkTables(backup.database());
-    } catch (const OpenError& e) {
-        throw BackupError(text(kNotABackup), e.message());
+    {
+        std::unique_ptr<KeyedFile> backup;
+        try {
+            backup = std::make_unique<KeyedFile>(file, key, KeyedFile::Mode::ReadOnly);
+            checkOurSchema(backup->database());
+        } catch (const OpenError& e) {
+            throw BackupError(text(kNotABackup), e.message());
+        }
+        checkOperators(backup->database());
     }
     try {
-        verifyDatabase(file, key);
+        verifyDatabase(file, key, true);
     } catch (const CopyError& e) {
         throw BackupError(text(kDamagedBackup), e.cause());
     }
-    const KeyedFile backup(file, key);
+    const KeyedFile backup(file, key, KeyedFile::Mode::ReadOnly);
     return summarize(backup.database());
 }
 
@@ -77,45 +139,57 @@ QString safetyCopyPath(const QString& databasePath, const QDateTime& now) {
     return path;
 }
 
+QString restoredText(const Restored& restored) {
+    QStringList lines{QStringLiteral("数据恢复完毕。恢复前的数据库已另存为：\n%1")
+                          .arg(QDir::toNativeSeparators(restored.safetyCopy))};
+    if (!restored.durable)
+        lines << QStringLiteral("注意：恢复的数据库已经放好，但文件夹没能写入磁盘；"
+                                "请不要马上关机，如有疑问请重新启动本程序后查看数据。");
+    if (const QString freed = freedText(restored.freed); !freed.isEmpty())
+        lines << freed;
+    return lines.join(QLatin1Char('\n'));
+}
+
 Restored restoreDatabase(Tdbhouse& house, const QString& databasePath, const QString& file,
                          const QString& key, const CopyProgress& progress) {
     inspectBackup(file, key, databasePath);
+    const QString folder = QFileInfo(databasePath).absolutePath();
+    const FolderToItself alone(folder);
 
+    Restored restored;
+    restored.freed = removeStaleTemporaries(folder);
     std::optional<VerifiedCopy> copy = [&] {
         try {
-            const KeyedFile backup(file, key);
-            return makeVerifiedCopy(backup.handle(), QFileInfo(databasePath).absolutePath(), key,
-                                    progress);
-        } catch (const OpenError& e) {
-            throw BackupError(text(kRestoreFailed), e.message());
+            return makeRestoredCopy(file, folder, key, progress);
         } catch (const CopyError& e) {
             throw BackupError(text(kRestoreFailed), e.cause());
         }
     }();
     if (!copy)
-        return {};
+        return restored;
 
-    Restored restored{Outcome::Done, safetyCopyPath(databasePath, QDateTime::currentDateTime())};
+    restored.safetyCopy = safetyCopyPath(databasePath, QDateTime::currentDateTime());
     house.closeConnection();
     try {
         // A journal left by another program would be played back into the restored file.
         if (QFileInfo::exists(databasePath + QStringLiteral("-journal")))
             throw CopyError(QStringLiteral("数据库正被其他程序使用，请先退出其他程序"));
         keepSafetyCopy(databasePath, restored.safetyCopy);
-        // The restored database is read and written by whoever could before.
-        QFile::setPermissions(copy->path(), QFileInfo(databasePath).permissions());
-        copy->replace(databasePath);
+        takeOverAccess(databasePath, copy->path());
+        restored.durable = copy->replace(databasePath);
     } catch (const CopyError& e) {
+        // Nothing was renamed: the second name of the current database goes again.
+        QFile::remove(restored.safetyCopy);
         house.openConnection(databasePath, key);
         throw BackupError(text(kRestoreFailed), e.cause());
     }
+    restored.outcome = Outcome::Done;
     try {
         house.openConnection(databasePath, key);
     } catch (const OpenError& e) {
-        // The restored file passed every check but does not open as our database (a newer
-        // schema, say): the previous database goes back in its place.
-        ::rename(QFile::encodeName(restored.safetyCopy).constData(),
-                 QFile::encodeName(databasePath).constData());
+        // The restored file passed every check but does not open as our database: the
+        // previous database goes back in its place.
+        renameFile(restored.safetyCopy, databasePath);
         house.openConnection(databasePath, key);
         throw BackupError(text(kRestoreFailed), e.message());
     }

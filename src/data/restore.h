@@ -14,6 +14,9 @@ inline constexpr auto kNotABackup =
     "所选文件不是本程序的数据备份，或者它的数据库密码与本程序的不同，不能恢复！";
 inline constexpr auto kDamagedBackup = "备份文件已损坏，不能恢复！";
 inline constexpr auto kBackupIsDatabase = "所选文件就是正在使用的数据库，不能恢复！";
+inline constexpr auto kForeignPassword =
+    "备份中操作员 %1（%2）的密码不是本程序保存的形式，这个备份不能恢复！";
+inline constexpr auto kFolderInUse = "其他程序正在使用这个程序文件夹，现在不能恢复！";
 inline constexpr auto kRestoreFailed = "数据恢复出错，当前数据库没有改变。";
 
 // What a backup holds, shown before the user confirms a restore.
@@ -23,10 +26,12 @@ struct BackupSummary {
     QString lastDate;
 };
 
-// Opens the backup `file` with `key`, has the engine check it and counts its invoices.
-// Throws BackupError: kNoBackupFile, kBackupIsDatabase (`file` is the database at
-// `databasePath`), kNotABackup (not a database of ours, or another key), kDamagedBackup (the
-// check fails).
+// Opens the backup `file` with `key`, only to read it, and takes it for ours only when its
+// schema is ours (checkOurSchema), every operator's password is a hash of ours and the engine
+// finds it sound; then counts its invoices. Throws BackupError: kNoBackupFile,
+// kBackupIsDatabase (`file` is the database at `databasePath`), kNotABackup (not a database
+// of ours, another key, or a schema that is not ours, the entry named in the cause),
+// kForeignPassword (the operator named), kDamagedBackup (the check fails).
 BackupSummary inspectBackup(const QString& file, const QString& key,
                             const QString& databasePath = {});
 
@@ -36,15 +41,24 @@ QString safetyCopyPath(const QString& databasePath, const QDateTime& now);
 struct Restored {
     Outcome outcome = Outcome::Cancelled;
     QString safetyCopy; // the database as it was before, kept beside it
+    // False when the restored database is in place but the folder could not be flushed.
+    bool durable = true;
+    Freed freed;
 };
 
-// Replaces the database at `databasePath`, open in `house`, by the backup `file`: the backup
-// is checked as inspectBackup does and copied beside the database as a verified copy; then the
-// current database is kept as a safety copy, the copy renamed over it and `house` reconnected.
-// Any failure before the rename leaves the database as it was; a restored file that does not
-// open puts the previous one back. `house` is connected afterwards in every case where the
-// database could be opened. Throws BackupError (the inspection's messages, kBackupIsDatabase,
-// kRestoreFailed with the cause).
+// The text that tells a finished restore: done, the safety copy, the flush warning, the
+// clean-up.
+QString restoredText(const Restored& restored);
+
+// Replaces the database at `databasePath`, open in `house`, by the rows of the backup `file`:
+// the backup is checked as inspectBackup does, its rows are copied into a new database of the
+// program's own schema beside the database (never the file itself), which is checked again;
+// then the current database is kept as a safety copy, the new one renamed over it and `house`
+// reconnected. Refused while another program works on the program folder (kFolderInUse, the
+// program named). Any failure before the rename leaves the database as it was; a restored
+// file that does not open puts the previous one back. `house` is connected afterwards in
+// every case where the database could be opened. Throws BackupError (the inspection's
+// messages, kFolderInUse, kRestoreFailed with the cause).
 Restored restoreDatabase(Tdbhouse& house, const QString& databasePath, const QString& file,
                          const QString& key, const CopyProgress& progress = {});
 

@@ -5,13 +5,19 @@
 #include "data/passwords.h"
 #include "data/sqlcipher_driver.h"
 #include "data/statements.h"
+#include "platform/private_files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QUuid>
 #include <array>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace data {
 namespace {
@@ -107,16 +113,20 @@ void exec(QSqlQuery& query, const QString& statement) {
         throw OpenError(messageOf(query.lastError()));
 }
 
-void fill(QSqlDatabase& db) {
-    if (!db.transaction())
-        throw OpenError(messageOf(db.lastError()));
-    QSqlQuery query(db);
+void createTablesAndIndexes(QSqlQuery& query) {
     for (const Table& table : tables()) {
         exec(query, createTable(table, QString::fromLatin1(table.name)));
         for (const QString& index : table.indexes)
             exec(query, index);
     }
     exec(query, versionStatement());
+}
+
+void fill(QSqlDatabase& db) {
+    if (!db.transaction())
+        throw OpenError(messageOf(db.lastError()));
+    QSqlQuery query(db);
+    createTablesAndIndexes(query);
     query.prepare(sql::text(sql::kInsertOperator));
     query.bindValue(QStringLiteral(":py"), QString::fromUtf8(kDeliveredOperatorNumber));
     query.bindValue(QStringLiteral(":zgxm"), QString::fromUtf8(kDeliveredOperatorName));
@@ -154,6 +164,36 @@ void dropInvoiceIndexes(QSqlQuery& query) {
 }
 
 } // namespace
+
+int currentSchemaVersion() {
+    return kSchemaVersion;
+}
+
+std::vector<SchemaEntry> currentSchemaEntries() {
+    // "CREATE INDEX name ON table (columns)", as Index::create and the table list write them.
+    static const QRegularExpression indexForm(QStringLiteral(R"(^CREATE INDEX (\w+) ON (\w+) )"));
+    std::vector<SchemaEntry> entries;
+    // The engine's own table of autonumbers, made with the first AUTOINCREMENT table.
+    entries.push_back({QStringLiteral("table"), QStringLiteral("sqlite_sequence"),
+                       QStringLiteral("sqlite_sequence"),
+                       QStringLiteral("CREATE TABLE sqlite_sequence(name,seq)")});
+    for (const Table& table : tables()) {
+        const QString name = QString::fromLatin1(table.name);
+        entries.push_back({QStringLiteral("table"), name, name, createTable(table, name)});
+        for (const QString& index : table.indexes) {
+            const QRegularExpressionMatch match = indexForm.match(index);
+            Q_ASSERT(match.hasMatch());
+            entries.push_back(
+                {QStringLiteral("index"), match.captured(1), match.captured(2), index});
+        }
+    }
+    return entries;
+}
+
+void createSchema(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    createTablesAndIndexes(query);
+}
 
 void rebuildInvoiceIndexesAfter(QSqlDatabase& db, const std::function<void()>& fill) {
     QSqlQuery query(db);
@@ -209,6 +249,15 @@ void createDeliveredDatabase(const QString& path, const QString& key) {
                                        "[Database] 节中填写 Password"));
     if (QFile::exists(path))
         throw OpenError(QStringLiteral("%1 exists already; it is not replaced").arg(path));
+    // Made empty and private first, so that no invoice is ever in a file others could read.
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              platform::privateFileMode(QFileInfo(path).absolutePath()));
+        if (fd < 0)
+            throw OpenError(QStringLiteral("无法创建文件 %1").arg(path));
+        ::fchmod(fd, platform::privateFileMode(QFileInfo(path).absolutePath()));
+        ::close(fd);
+    }
     SqlCipherDriver::registerDriver();
     const QString connection = QStringLiteral("create-") + QUuid::createUuid().toString();
     try {

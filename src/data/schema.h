@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QSqlDatabase;
 
@@ -24,6 +25,26 @@ void createDeliveredDatabase(const QString& path, const QString& key);
 // Throws data::OpenError unless the open database holds the five tables of the program (an
 // empty file opens as a database without tables).
 void checkTables(const QSqlDatabase& db);
+
+// The version of the schema this program writes, kept in PRAGMA user_version.
+int currentSchemaVersion();
+
+// One entry of the engine's schema table (sqlite_master): a table, an index, a trigger, a view.
+struct SchemaEntry {
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+    friend bool operator==(const SchemaEntry&, const SchemaEntry&) = default;
+};
+
+// The entries of a new database of the current version, as createDeliveredDatabase makes it.
+std::vector<SchemaEntry> currentSchemaEntries();
+
+// Creates the tables and indexes of the current schema and sets its version, inside the
+// caller's transaction, on a database that has none: the target of a restore, which takes
+// its rows, operators included, from the backup. Throws data::OpenError.
+void createSchema(QSqlDatabase& db);
 
 // Brings a database of an older version of the program to the current schema, in one
 // transaction, its rows kept. Throws data::OpenError.

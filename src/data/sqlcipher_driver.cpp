@@ -64,8 +64,11 @@ bool SqlCipherDriver::hasFeature(DriverFeature feature) const {
 bool SqlCipherDriver::open(const QString& db, const QString&, const QString& password,
                            const QString&, int, const QString& connectOptions) {
     close();
-    int flags = SQLITE_OPEN_READWRITE;
-    if (connectOptions.split(QLatin1Char(';')).contains(QLatin1String("CREATE")))
+    const QStringList options = connectOptions.split(QLatin1Char(';'));
+    // A file from outside is only looked at: nothing of ours is written into it.
+    int flags = options.contains(QLatin1String("READONLY")) ? SQLITE_OPEN_READONLY
+                                                            : SQLITE_OPEN_READWRITE;
+    if (options.contains(QLatin1String("CREATE")))
         flags |= SQLITE_OPEN_CREATE;
     const QByteArray path = db.toUtf8();
     bool ok = sqlite3_open_v2(path.constData(), &db_, flags, nullptr) == SQLITE_OK;

@@ -3,17 +3,23 @@
 #include "data/errors.h"
 #include "data/keyed_file.h"
 #include "data/schema.h"
+#include "data/schema_check.h"
 #include "data/sqlite_api.h"
 #include "data/statements.h"
+#include "platform/private_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
-#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace data {
@@ -21,12 +27,32 @@ namespace {
 
 // 1 MiB of 4 KiB pages between two looks at the progress.
 constexpr int kPagesPerStep = 256;
+// Rows copied between two looks at the progress of a restore.
+constexpr int kRowsPerStep = 4096;
 // How often a step that finds the source locked by another program is tried again.
 constexpr int kBusyRetries = 100;
 constexpr int kBusyWaitMs = 50;
+// A temporary file untouched for this long belongs to a copy that was interrupted.
+constexpr qint64 kStaleAfterSeconds = 10 * 60;
+
+const QString& temporaryTemplate() {
+    static const QString name = QStringLiteral(".kbwDemo-XXXXXX.tmp");
+    return name;
+}
+
+// The names QTemporaryFile makes from the template, and the engine's journals beside them.
+const QRegularExpression& temporaryName() {
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\.kbwDemo-[A-Za-z0-9]{6}\.tmp(-journal)?$)"));
+    return form;
+}
 
 QString engineCause(int code) {
     return describeEngineError(code, QString::fromUtf8(sqlite3_errstr(code)));
+}
+
+QString engineCause(sqlite3* db) {
+    return describeEngineError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 void removeWithJournal(const QString& path) {
@@ -34,44 +60,177 @@ void removeWithJournal(const QString& path) {
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
-} // namespace
-
-bool syncToDisk(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+KeyedFile openKeyed(const QString& path, const QString& key, KeyedFile::Mode mode) {
+    try {
+        return KeyedFile(path, key, mode);
+    } catch (const OpenError& e) {
+        throw CopyError(e.message());
+    }
 }
 
-VerifiedCopy::VerifiedCopy(VerifiedCopy&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+// A prepared statement that is finalised with the object.
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql) : db_(db) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), -1, &statement_, nullptr) != SQLITE_OK)
+            throw CopyError(engineCause(db));
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // True while there is a row; throws at an error.
+    bool step() {
+        const int rc = sqlite3_step(statement_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throw CopyError(engineCause(db_));
+        return false;
+    }
+    sqlite3_stmt* get() const { return statement_; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QStringList ourTables() {
+    QStringList names;
+    for (const SchemaEntry& entry : currentSchemaEntries()) {
+        if (entry.type == QLatin1String("table") && entry.name != QLatin1String("sqlite_sequence"))
+            names << entry.name;
+    }
+    return names;
+}
+
+QStringList columnsOf(sqlite3* db, const QString& table) {
+    Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+    QStringList columns;
+    while (info.step())
+        columns << QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
+    return columns;
+}
+
+qint64 countRows(sqlite3* db, const QString& table) {
+    Statement count(db, QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table)));
+    return count.step() ? sqlite3_column_int64(count.get(), 0) : 0;
+}
+
+struct Cancelled {};
+
+// The rows of our tables from `source` into the same tables of `target`, with their keys, and
+// each table's autonumber where the backup had counted further than its last row.
+void copyRows(sqlite3* source, sqlite3* target, const CopyProgress& progress) {
+    const QStringList tables = ourTables();
+    qint64 total = 0;
+    for (const QString& table : tables)
+        total += countRows(source, table);
+    qint64 done = 0;
+    for (const QString& table : tables) {
+        const QStringList columns = columnsOf(target, table);
+        QStringList names;
+        QStringList places;
+        for (int i = 0; i < columns.size(); ++i) {
+            names << quoted(columns[i]);
+            places << QStringLiteral("?%1").arg(i + 1);
+        }
+        Statement read(source, QStringLiteral("SELECT %1 FROM %2 ORDER BY iid")
+                                   .arg(names.join(QLatin1Char(',')), quoted(table)));
+        Statement write(target, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(quoted(table), names.join(QLatin1Char(',')),
+                                         places.join(QLatin1Char(','))));
+        while (read.step()) {
+            for (int i = 0; i < columns.size(); ++i)
+                sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i));
+            write.step();
+            sqlite3_reset(write.get());
+            if (++done % kRowsPerStep == 0 && progress && !progress(done, total))
+                throw Cancelled{};
+        }
+    }
+    // Numbers handed out and then deleted are not handed out again.
+    Statement sequences(source, QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
+    Statement raise(target, QStringLiteral("UPDATE sqlite_sequence SET seq = ?2 "
+                                           "WHERE name = ?1 AND seq < ?2"));
+    while (sequences.step()) {
+        const QString name = QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(sequences.get(), 0)));
+        if (!tables.contains(name))
+            continue;
+        const QByteArray utf8 = name.toUtf8();
+        sqlite3_bind_text(raise.get(), 1, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(raise.get(), 2, sqlite3_column_int64(sequences.get(), 1));
+        raise.step();
+        sqlite3_reset(raise.get());
+    }
+}
+
+} // namespace
+
+VerifiedCopy VerifiedCopy::reserve(const QString& folder) {
+    QString path;
+    {
+        QTemporaryFile file(QDir(folder).filePath(temporaryTemplate()));
+        file.setAutoRemove(false);
+        if (!file.open())
+            throw CopyError(QStringLiteral("无法在文件夹 %1 中写入文件（%2）")
+                                .arg(QDir::toNativeSeparators(folder), file.errorString()));
+        path = file.fileName();
+        if (!platform::makePrivate(file.handle(), folder)) {
+            file.remove();
+            throw CopyError(QStringLiteral("无法设置文件 %1 的权限").arg(path));
+        }
+    }
+    // Held while the copy is being made, so that a clean-up running meanwhile passes it by.
+    const int lock = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (lock >= 0)
+        ::flock(lock, LOCK_EX | LOCK_NB);
+    return VerifiedCopy(path, lock);
+}
+
+VerifiedCopy::VerifiedCopy(VerifiedCopy&& other) noexcept
+    : path_(std::exchange(other.path_, {})), lock_(std::exchange(other.lock_, -1)) {}
 
 VerifiedCopy::~VerifiedCopy() {
     if (!path_.isEmpty())
         removeWithJournal(path_);
+    release();
 }
 
-void VerifiedCopy::replace(const QString& target) {
-    if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target).constData()) != 0)
-        throw CopyError(QStringLiteral("无法把备份文件改名为 %1").arg(target));
-    path_.clear();
-    // The new name is durable only once the folder's entries are on disk.
-    if (!syncToDisk(QFileInfo(target).absolutePath()))
+void VerifiedCopy::release() {
+    if (lock_ >= 0)
+        ::close(lock_);
+    lock_ = -1;
+}
+
+bool VerifiedCopy::replace(const QString& target) {
+    if (!renameFile(path_, target))
         throw CopyError(
-            QStringLiteral("无法把文件夹 %1 写入磁盘").arg(QFileInfo(target).absolutePath()));
+            QStringLiteral("无法把备份文件改名为 %1").arg(QDir::toNativeSeparators(target)));
+    path_.clear();
+    release();
+    // The new name is durable only once the folder's entries are on disk.
+    return syncToDisk(QFileInfo(target).absolutePath());
 }
 
-void verifyDatabase(const QString& path, const QString& key) {
+void verifyDatabase(const QString& path, const QString& key, bool readOnly) {
     try {
-        const KeyedFile file(path, key);
+        const KeyedFile file(path, key,
+                             readOnly ? KeyedFile::Mode::ReadOnly : KeyedFile::Mode::Existing);
         {
             QSqlQuery check(file.database());
             if (!check.exec(sql::text(sql::kIntegrityCheck)))
                 throw CopyError(messageOf(check.lastError()));
             const QString verdict = check.next() ? check.value(0).toString() : QString();
             if (verdict != QLatin1String("ok"))
-                throw CopyError(QStringLiteral("数据库完整性检查未通过（%1）").arg(verdict));
+                throw CopyError(QStringLiteral("数据库完整性检查未通过（%1）").arg(verdict.left(200)));
         }
         checkTables(file.database());
     } catch (const OpenError& e) {
@@ -81,25 +240,10 @@ void verifyDatabase(const QString& path, const QString& key) {
 
 std::optional<VerifiedCopy> makeVerifiedCopy(sqlite3* source, const QString& folder,
                                              const QString& key, const CopyProgress& progress) {
-    QString path;
-    {
-        QTemporaryFile reserve(QDir(folder).filePath(QStringLiteral(".kbwDemo-XXXXXX.tmp")));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            throw CopyError(QStringLiteral("无法在文件夹 %1 中写入文件（%2）")
-                                .arg(QDir::toNativeSeparators(folder), reserve.errorString()));
-        path = reserve.fileName();
-    }
-    VerifiedCopy copy(path);
+    VerifiedCopy copy = VerifiedCopy::reserve(folder);
     bool cancelled = false;
     {
-        KeyedFile target = [&] {
-            try {
-                return KeyedFile(path, key, KeyedFile::Mode::Create);
-            } catch (const OpenError& e) {
-                throw CopyError(e.message());
-            }
-        }();
+        KeyedFile target = openKeyed(copy.path(), key, KeyedFile::Mode::Create);
         sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source, "main");
         if (!backup)
             throw CopyError(engineCause(sqlite3_extended_errcode(target.handle())));
@@ -129,10 +273,106 @@ std::optional<VerifiedCopy> makeVerifiedCopy(sqlite3* source, const QString& fol
         if (finished != SQLITE_OK)
             throw CopyError(engineCause(finished));
     }
-    if (!syncToDisk(path))
+    if (!syncToDisk(copy.path()))
         throw CopyError(QStringLiteral("无法把备份文件写入磁盘"));
-    verifyDatabase(path, key);
+    verifyDatabase(copy.path(), key);
     return copy;
+}
+
+std::optional<VerifiedCopy> makeRestoredCopy(const QString& file, const QString& folder,
+                                             const QString& key, const CopyProgress& progress) {
+    VerifiedCopy copy = VerifiedCopy::reserve(folder);
+    {
+        const KeyedFile source = openKeyed(file, key, KeyedFile::Mode::ReadOnly);
+        try {
+            checkOurSchema(source.database());
+        } catch (const OpenError& e) {
+            throw CopyError(e.message());
+        }
+        KeyedFile target = openKeyed(copy.path(), key, KeyedFile::Mode::Create);
+        QSqlDatabase db = target.database();
+        if (!db.transaction())
+            throw CopyError(messageOf(db.lastError()));
+        try {
+            createSchema(db);
+            rebuildInvoiceIndexesAfter(db, [&] { copyRows(source.handle(), target.handle(), progress); });
+        } catch (const Cancelled&) {
+            db.rollback();
+            return std::nullopt;
+        } catch (const OpenError& e) {
+            db.rollback();
+            throw CopyError(e.message());
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        if (!db.commit())
+            throw CopyError(messageOf(db.lastError()));
+    }
+    if (!syncToDisk(copy.path()))
+        throw CopyError(QStringLiteral("无法把恢复的数据库写入磁盘"));
+    verifyDatabase(copy.path(), key);
+    {
+        const KeyedFile restored = openKeyed(copy.path(), key, KeyedFile::Mode::ReadOnly);
+        try {
+            checkOurSchema(restored.database());
+        } catch (const OpenError& e) {
+            throw CopyError(e.message());
+        }
+    }
+    return copy;
+}
+
+Freed removeStaleTemporaries(const QString& folder) {
+    Freed freed;
+    const QDir dir(folder);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = temporaryName().match(name);
+        if (!match.hasMatch())
+            continue;
+        const QString path = dir.filePath(name);
+        const bool journalOnly = match.hasCaptured(1);
+        const QByteArray native = QFile::encodeName(path);
+        struct stat info {};
+        if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid() || now - info.st_mtime < kStaleAfterSeconds)
+            continue;
+        if (journalOnly) {
+            // A journal whose database is gone; one beside its database goes with it below.
+            const QString database = path.chopped(int(std::strlen("-journal")));
+            if (!QFileInfo::exists(database) && ::unlink(native.constData()) == 0) {
+                ++freed.files;
+                freed.bytes += info.st_size;
+            }
+            continue;
+        }
+        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A copy still being made holds its lock: that file is left alone.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            const QString journal = path + QStringLiteral("-journal");
+            const QFileInfo journalInfo(journal);
+            const qint64 journalSize = journalInfo.isFile() ? journalInfo.size() : 0;
+            if (::unlink(native.constData()) == 0) {
+                ++freed.files;
+                freed.bytes += info.st_size;
+                if (journalInfo.isFile() && QFile::remove(journal))
+                    freed.bytes += journalSize;
+            }
+        }
+        ::close(fd);
+    }
+    return freed;
+}
+
+QString freedText(const Freed& freed) {
+    if (freed.files == 0)
+        return {};
+    return QStringLiteral("已清除以前中断时留下的 %1 个临时文件（共 %2 MB）。")
+        .arg(freed.files)
+        .arg(QString::number(static_cast<double>(freed.bytes) / (1024.0 * 1024.0), 'f', 1));
 }
 
 } // namespace data

@@ -1,31 +1,43 @@
 #pragma once
 
+#include "data/file_steps.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 struct sqlite3;
 
 namespace data {
 
-// Told the pages copied so far and the pages in all; answers false to cancel the copy.
+// Told the steps done so far and the steps in all; answers false to cancel the copy.
 using CopyProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // A copy of a database that is known to be sound, waiting in a temporary file beside the file
-// it is meant to replace. Removed with the object unless it has been put in place.
+// it is meant to replace. Removed with the object unless it has been put in place. While the
+// object lives the file is locked, so that the clean-up of another backup leaves it alone.
 class VerifiedCopy {
 public:
-    explicit VerifiedCopy(QString path) : path_(std::move(path)) {}
+    // Reserves a new temporary file in `folder`, named as removeStaleTemporaries knows them,
+    // readable only as privateFileMode allows. Throws data::CopyError.
+    static VerifiedCopy reserve(const QString& folder);
     VerifiedCopy(VerifiedCopy&& other) noexcept;
     VerifiedCopy& operator=(VerifiedCopy&&) = delete;
     ~VerifiedCopy();
 
     const QString& path() const { return path_; }
-    // Renames the copy over `target` and makes the rename durable. Throws data::CopyError.
-    void replace(const QString& target);
+    // Renames the copy over `target`, then flushes the folder's entries. Throws
+    // data::CopyError when the rename fails (nothing changed); once it has happened, returns
+    // whether the new name reached the disk (false: it is in place, but a power cut now could
+    // undo it).
+    [[nodiscard]] bool replace(const QString& target);
 
 private:
+    VerifiedCopy(QString path, int lock) : path_(std::move(path)), lock_(lock) {}
+    void release();
     QString path_;
+    int lock_ = -1;
 };
 
 // A copy that could not be made, verified or put in place; the text says why.
@@ -42,11 +54,30 @@ public:
 std::optional<VerifiedCopy> makeVerifiedCopy(sqlite3* source, const QString& folder,
                                              const QString& key, const CopyProgress& progress);
 
-// Opens `path` with `key` and throws CopyError unless the engine finds the file sound and it
-// holds the tables of the program.
-void verifyDatabase(const QString& path, const QString& key);
+// The copy a restore puts in place: a new database of the current schema in a temporary file
+// in `folder`, made by this program, that takes the rows of the backup `file` (whose schema
+// checkOurSchema has accepted), table by table with their keys and autonumbers; flushed,
+// reopened and checked like any verified copy. nullopt when cancelled; throws CopyError.
+std::optional<VerifiedCopy> makeRestoredCopy(const QString& file, const QString& folder,
+                                             const QString& key, const CopyProgress& progress);
 
-// Flushes a file, or a folder's entries after a rename, to disk. False on failure.
-bool syncToDisk(const QString& path);
+// Opens `path` with `key` and throws CopyError unless the engine finds the file sound and it
+// holds the tables of the program. A file from outside is opened only to be read.
+void verifyDatabase(const QString& path, const QString& key, bool readOnly = false);
+
+// Temporary files that interrupted backups and restores left in a folder (a power cut, a
+// killed process) and that the last clean-up removed.
+struct Freed {
+    int files = 0;
+    qint64 bytes = 0;
+};
+
+// Removes the temporary copies of ours in `folder` that nobody is working on: only files named
+// as VerifiedCopy names them (and their journals), regular files of this user, untouched for
+// at least ten minutes and not locked by a running copy. Never anything else.
+Freed removeStaleTemporaries(const QString& folder);
+
+// "已清除以前中断时留下的 2 个临时文件（共 1.5 MB）。", or empty when nothing was freed.
+QString freedText(const Freed& freed);
 
 } // namespace data

@@ -176,14 +176,14 @@ data::CopyProgress TFormxtbf::progressWindow(const QString& label) {
 
 void TFormxtbf::BitBtn1Click() {
     try {
-        const data::Outcome outcome = data::backupDatabase(
+        const data::Backed backed = data::backupDatabase(
             house_, global_.databasePassword(), Edit1->text(), platform::programFolder(),
             progressWindow(QStringLiteral("正在备份数据库...")));
-        if (outcome == data::Outcome::Cancelled) {
+        if (backed.outcome == data::Outcome::Cancelled) {
             notice(QStringLiteral("数据备份已取消，原来的备份没有改变。"));
             return;
         }
-        notice(QString::fromUtf8(data::kBackupDone));
+        notice(data::backedText(backed));
         accept();
     } catch (const data::BackupError& e) {
         notice(e.text());

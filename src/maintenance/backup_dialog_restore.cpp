@@ -61,8 +61,7 @@ void TFormxtbf::BitBtn2Click() {
             return;
         }
         emit databaseReplaced();
-        notice(QStringLiteral("数据恢复完毕。恢复前的数据库已另存为：\n%1")
-                   .arg(QDir::toNativeSeparators(restored.safetyCopy)));
+        notice(data::restoredText(restored));
         accept();
     } catch (const data::BackupError& e) {
         // The connection may have been closed and opened again around a failed replacement.

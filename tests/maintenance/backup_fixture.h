@@ -51,7 +51,8 @@ struct BackupFixture {
         QStringList names = QDir(path).entryList(QDir::Files | QDir::Hidden);
         names.removeIf([](const QString& name) {
             return name == QLatin1String("kbwDemo.mdb") ||
-                   name.startsWith(QLatin1String("kbwDemo-"));
+                   name.startsWith(QLatin1String("kbwDemo-")) ||
+                   name == QLatin1String(".piaoju.lock");
         });
         return names;
     }

@@ -1,6 +1,7 @@
 #include "backup_fixture.h"
 #include "small_disk.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,15 +18,20 @@ TEST(Backup, DefaultFolderIsCreatedAndTheNextBackupReplacesTheFirst) {
     BackupFixture f;
     f.saveInvoice(QStringLiteral("A1"));
     ASSERT_EQ(
-        data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()), f.folder()),
+        data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()), f.folder())
+            .outcome,
         Outcome::Done);
     EXPECT_EQ(f.numbersIn(f.defaultBackup()), QStringList{QStringLiteral("A1")});
 
     f.saveInvoice(QStringLiteral("A2"));
     ASSERT_EQ(
-        data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()), f.folder()),
+        data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()), f.folder())
+            .outcome,
         Outcome::Done);
     EXPECT_EQ(f.numbersIn(f.defaultBackup()), (QStringList{"A1", "A2"}));
+    // The backup it replaced stays beside it.
+    EXPECT_EQ(f.numbersIn(f.folder() + QStringLiteral("/backup/kbwDemo-上次备份.mdb")),
+              QStringList{QStringLiteral("A1")});
     EXPECT_EQ(BackupFixture::strays(f.folder() + QStringLiteral("/backup")), QStringList{});
     // The program goes on with its database.
     f.saveInvoice(QStringLiteral("A3"));
@@ -64,13 +70,57 @@ TEST(Backup, FoldersThatCannotTakeTheBackupAreRefusedWithoutWritingAnything) {
     EXPECT_EQ(BackupFixture::strays(f.folder()), QStringList{});
 }
 
+// Another copy of the program, or a database some program has open: the backup would replace
+// a live database. Nothing there is touched, and the cause names what is there.
+TEST(Backup, FoldersOfOtherProgramsAreRefusedAndLeftAlone) {
+    BackupFixture f;
+    QTemporaryDir other;
+    const QString program = other.filePath(QStringLiteral("program"));
+    const QString settings = other.filePath(QStringLiteral("settings"));
+    const QString open = other.filePath(QStringLiteral("open"));
+    for (const QString& folder : {program, settings, open}) {
+        ASSERT_TRUE(QDir().mkdir(folder));
+        writeFile(folder + QStringLiteral("/kbwDemo.mdb"), "live database");
+    }
+    writeFile(program + QStringLiteral("/piaoju"), "executable");
+    writeFile(settings + QStringLiteral("/piaoju.ini"), "[Judge]\n");
+    QProcess holder;
+    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                        QStringLiteral("exec 3<\"$0\"; echo ready; exec sleep 60"),
+                                        open + QStringLiteral("/kbwDemo.mdb")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    const struct {
+        QString folder;
+        QString cause;
+    } cases[] = {
+        {program, QStringLiteral("piaoju")},
+        {settings, QStringLiteral("piaoju.ini")},
+        {open, QStringLiteral("sleep（进程号 %1）").arg(holder.processId())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        try {
+            data::backupDatabase(f.db.house, f.key, c.folder, f.folder());
+            ADD_FAILURE() << "no refusal";
+        } catch (const BackupError& e) {
+            EXPECT_EQ(e.message(), utf8(data::kWrongBackupFolder));
+            EXPECT_TRUE(e.cause().contains(c.cause)) << e.text().toStdString();
+        }
+        EXPECT_EQ(readFile(c.folder + QStringLiteral("/kbwDemo.mdb")), "live database");
+        EXPECT_EQ(QDir(c.folder).entryList(QDir::Files | QDir::Hidden).size(),
+                  c.folder == open ? 1 : 2);
+    }
+    holder.kill();
+    holder.waitForFinished();
+}
+
 TEST(Backup, TypedFolderNameIsTakenInsideTheProgramFolder) {
     BackupFixture f;
     const QString started = QDir::currentPath();
     QTemporaryDir elsewhere;
     QDir::setCurrent(elsewhere.path());
     const Outcome outcome =
-        data::backupDatabase(f.db.house, f.key, QStringLiteral("abc9"), f.folder());
+        data::backupDatabase(f.db.house, f.key, QStringLiteral("abc9"), f.folder()).outcome;
     QDir::setCurrent(started);
     EXPECT_EQ(outcome, Outcome::Done);
     EXPECT_TRUE(QFileInfo::exists(f.folder() + QStringLiteral("/abc9/kbwDemo.mdb")));
@@ -94,7 +144,7 @@ TEST(Backup, CancelledBackupKeepsThePreviousOne) {
     f.db.exec(QStringLiteral("create table filler(x)"));
     f.db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
                              "where i < 3000) insert into filler select randomblob(1000) from n"));
-    EXPECT_EQ(data::backupDatabase(f.db.house, f.key, folder, f.folder(), cancel),
+    EXPECT_EQ(data::backupDatabase(f.db.house, f.key, folder, f.folder(), cancel).outcome,
               Outcome::Cancelled);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(readFile(f.defaultBackup()), previous);
@@ -107,7 +157,8 @@ TEST(Backup, FullDiskKeepsThePreviousBackupAndSaysWhy) {
         GTEST_SKIP() << "mounting a small file system needs root";
     BackupFixture f;
     f.saveInvoice(QStringLiteral("A1"));
-    ASSERT_EQ(data::backupDatabase(f.db.house, f.key, disk.path(), f.folder()), Outcome::Done);
+    ASSERT_EQ(data::backupDatabase(f.db.house, f.key, disk.path(), f.folder()).outcome,
+              Outcome::Done);
     const QByteArray previous = readFile(disk.path() + QStringLiteral("/kbwDemo.mdb"));
 
     f.db.exec(QStringLiteral("create table filler(x)"));

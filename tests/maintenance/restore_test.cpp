@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -116,10 +117,9 @@ TEST(Restore, FilesThatAreNoSoundBackupOfOursAreRefusedAndNothingChanges) {
 
 TEST(Restore, CancelledRestoreChangesNothing) {
     BackupFixture f;
-    // Enough pages that the copy takes more than one step.
-    f.db.exec(QStringLiteral("create table filler(x)"));
+    // Enough rows that the copy takes more than one step.
     f.db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
-                             "where i < 3000) insert into filler select randomblob(1000) from n"));
+                             "where i < 10000) insert into sw_djb(jdph) select i from n"));
     data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()), f.folder());
     f.saveInvoice(QStringLiteral("AFTER"));
     const QByteArray before = readFile(f.db.path());
@@ -143,7 +143,8 @@ TEST(Restore, MillionInvoicesComeBackIdentical) {
         "'付款单位' || (i % 997), 'fkdw' || (i % 997), (i % 10000) / 100.0, '餐费', "
         "(i % 10000) / 100.0, printf('%08d', i) from n"));
     ASSERT_EQ(data::backupDatabase(source.db.house, source.key,
-                                   data::defaultBackupFolder(source.folder()), source.folder()),
+                                   data::defaultBackupFolder(source.folder()), source.folder())
+                  .outcome,
               Outcome::Done);
 
     BackupFixture target;
@@ -187,6 +188,47 @@ TEST(Restore, MillionInvoicesComeBackIdentical) {
     target.saveInvoice(QStringLiteral("NEXT"));
     EXPECT_EQ(target.db.house.count(sql::kCountInvoicesById, {{QStringLiteral(":iid"), 1000001}}),
               1);
+}
+
+} // namespace
+
+namespace {
+
+int modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// With the delivered key public, a file others can read gives away every invoice: the
+// database, its backups and safety copies are the owner's alone, or also the group's where the
+// program folder is set up for a group.
+TEST(Restore, FilesThatHoldTheInvoicesAreTheOwnersOrTheSharedGroups) {
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "group folder" : "own folder");
+        QTemporaryDir dir;
+        if (shared)
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 02770), 0);
+        const int expected = shared ? 0660 : 0600;
+        const QString database = dir.filePath(QStringLiteral("kbwDemo.mdb"));
+        data::createDeliveredDatabase(database, QString::fromLatin1(kDeliveredKey));
+        EXPECT_EQ(modeOf(database), expected);
+
+        // A database an older version left readable by all is closed to others when opened.
+        ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0644), 0);
+        Tdbhouse house;
+        house.openConnection(database, QString::fromLatin1(kDeliveredKey));
+        EXPECT_EQ(modeOf(database), 0640);
+        ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), expected), 0);
+
+        const data::Backed backed = data::backupDatabase(
+            house, QString::fromLatin1(kDeliveredKey), dir.filePath(QStringLiteral("copies")),
+            dir.path());
+        EXPECT_EQ(modeOf(backed.file), expected); // a folder made in a shared one is shared
+        const data::Restored restored =
+            data::restoreDatabase(house, database, backed.file, QString::fromLatin1(kDeliveredKey));
+        EXPECT_EQ(modeOf(database), expected);
+        EXPECT_EQ(modeOf(restored.safetyCopy), expected);
+    }
 }
 
 } // namespace

@@ -55,11 +55,13 @@ int onProgram(const QStringList& args, const char* usage, QTextStream& err, Work
 int backup(const QStringList& args, QTextStream& out, QTextStream& err) {
     return onProgram(args, "backup PROGRAM_FOLDER DEST_FOLDER", err,
                      [&](const Program& program, Tdbhouse& house) {
-                         data::backupDatabase(house, program.key, args[1], program.folder);
-                         out << QString::fromUtf8(data::kBackupDone) << ": "
-                             << QDir(QFileInfo(args[1]).absoluteFilePath())
-                                    .filePath(QString::fromLatin1(data::kDatabaseFileName))
-                             << '\n';
+                         // A folder named on the command line is where the shell stands, not
+                         // in the program folder as a name typed into the dialog is.
+                         const data::Backed backed = data::backupDatabase(
+                             house, program.key, QFileInfo(args[1]).absoluteFilePath(),
+                             program.folder);
+                         out << data::backedText(backed) << '\n'
+                             << "备份文件：" << backed.file << '\n';
                      });
 }
 
@@ -68,8 +70,7 @@ int restore(const QStringList& args, QTextStream& out, QTextStream& err) {
                      [&](const Program& program, Tdbhouse& house) {
                          const data::Restored restored =
                              data::restoreDatabase(house, program.database, args[1], program.key);
-                         out << "数据恢复完毕；恢复前的数据库另存为 " << restored.safetyCopy
-                             << '\n';
+                         out << data::restoredText(restored) << '\n';
                      });
 }
 

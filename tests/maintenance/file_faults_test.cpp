@@ -1,0 +1,260 @@
+// Backup and restore when a step that puts a file in place fails, or the process is killed
+// there: the outcome is said as it is, the files are one whole version or the other, and what
+// an interrupted copy leaves behind is cleared by the next one.
+
+#include "backup_fixture.h"
+
+#include "data/file_steps.h"
+
+#include <QTemporaryDir>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <gtest/gtest.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using data::BackupError;
+using data::FileStep;
+using data::Outcome;
+
+const char* stepName(FileStep step) {
+    switch (step) {
+    case FileStep::Link: return "link";
+    case FileStep::Rename: return "rename";
+    case FileStep::SyncFile: return "file flush";
+    case FileStep::SyncFolder: return "folder flush";
+    }
+    return "?";
+}
+
+// Fails `step` once, where it puts a file named `name` in place (or any file for the flushes).
+struct FailOnce {
+    FailOnce(FileStep step, QString name) {
+        data::setFileStepFault([step, name, done = false](FileStep s, const QString& path) mutable {
+            if (done || s != step || (!name.isEmpty() && !path.endsWith(name)))
+                return false;
+            done = true;
+            return true;
+        });
+    }
+    ~FailOnce() { data::setFileStepFault({}); }
+};
+
+// A backup A1 in the default folder, then A2 saved: the next backup would hold both.
+struct TwoStates : BackupFixture {
+    TwoStates() {
+        saveInvoice(QStringLiteral("A1"));
+        backup();
+        saveInvoice(QStringLiteral("A2"));
+    }
+    data::Backed backup() {
+        return data::backupDatabase(db.house, key, data::defaultBackupFolder(folder()), folder());
+    }
+    QString backupFolder() const { return folder() + QStringLiteral("/backup"); }
+};
+
+TEST(FileFaults, BackupSaysWhatHappenedWhateverStepFails) {
+    const QStringList old{QStringLiteral("A1")};
+    const QStringList both{QStringLiteral("A1"), QStringLiteral("A2")};
+    const struct {
+        FileStep step;
+        const char* name;
+        bool done;
+        QStringList backup; // what the backup file holds afterwards
+        bool durable;
+    } cases[] = {
+        // No hard links (a memory stick): the previous backup is renamed instead.
+        {FileStep::Link, "", true, both, true},
+        {FileStep::Rename, "/kbwDemo.mdb", false, old, true},
+        {FileStep::SyncFile, "", false, old, true},
+        // The new backup is in place: that is said, with a warning.
+        {FileStep::SyncFolder, "", true, both, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(stepName(c.step));
+        TwoStates f;
+        data::Backed backed;
+        {
+            FailOnce fault(c.step, QLatin1String(c.name));
+            try {
+                backed = f.backup();
+                EXPECT_TRUE(c.done);
+            } catch (const BackupError& e) {
+                EXPECT_FALSE(c.done) << e.text().toStdString();
+                EXPECT_EQ(e.message(), QString::fromUtf8(data::kBackupFailed));
+            }
+        }
+        EXPECT_EQ(f.numbersIn(f.defaultBackup()), c.backup);
+        if (c.done) {
+            EXPECT_EQ(backed.durable, c.durable);
+            EXPECT_EQ(f.numbersIn(backed.previous), old);
+            EXPECT_EQ(data::backedText(backed).contains(QStringLiteral("注意")), !c.durable);
+        }
+        EXPECT_EQ(BackupFixture::strays(f.backupFolder()), QStringList{});
+    }
+}
+
+TEST(FileFaults, RestoreSaysWhatHappenedWhateverStepFails) {
+    const QStringList current{QStringLiteral("A1"), QStringLiteral("A2")};
+    const QStringList backedUp{QStringLiteral("A1")};
+    const struct {
+        FileStep step;
+        const char* name;
+        bool done;
+        bool durable;
+    } cases[] = {
+        {FileStep::Link, "", true, true}, // the safety copy is copied instead
+        {FileStep::Rename, "/kbwDemo.mdb", false, true},
+        {FileStep::SyncFile, "", false, true},
+        {FileStep::SyncFolder, "", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(stepName(c.step));
+        TwoStates f;
+        const QByteArray before = readFile(f.db.path());
+        data::Restored restored;
+        {
+            FailOnce fault(c.step, QLatin1String(c.name));
+            try {
+                restored = data::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
+                EXPECT_TRUE(c.done);
+            } catch (const BackupError& e) {
+                EXPECT_FALSE(c.done) << e.text().toStdString();
+                EXPECT_EQ(e.message(), QString::fromUtf8(data::kRestoreFailed));
+            }
+        }
+        EXPECT_TRUE(f.db.house.connected());
+        if (c.done) {
+            EXPECT_EQ(f.numbersIn(f.db.path()), backedUp);
+            EXPECT_EQ(readFile(restored.safetyCopy), before);
+            EXPECT_EQ(restored.durable, c.durable);
+            const QString text = data::restoredText(restored);
+            EXPECT_TRUE(text.contains(QFileInfo(restored.safetyCopy).fileName()));
+            EXPECT_EQ(text.contains(QStringLiteral("注意")), !c.durable);
+            EXPECT_FALSE(text.contains(QStringLiteral("没有改变")));
+        } else {
+            EXPECT_EQ(readFile(f.db.path()), before);
+            EXPECT_EQ(QDir(f.folder()).entryList({QStringLiteral("kbwDemo-*")}), QStringList{});
+        }
+        EXPECT_EQ(BackupFixture::strays(f.folder()), QStringList{});
+    }
+}
+
+// Runs `work` in a child process that is killed with SIGKILL as it reaches `step`.
+template <class Work>
+void killedAt(FileStep step, Work work) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        data::setFileStepFault([step](FileStep s, const QString&) {
+            if (s == step)
+                ::raise(SIGKILL);
+            return false;
+        });
+        try {
+            work();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed at the step";
+}
+
+// The temporary files of ours in `folder`, made ten minutes older than they are.
+int ageTemporaries(const QString& folder) {
+    const QStringList names = QDir(folder).entryList({QStringLiteral(".kbwDemo-*")},
+                                                     QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        struct timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ::utimes(QFile::encodeName(QDir(folder).filePath(name)).constData(), old);
+    }
+    return static_cast<int>(names.size());
+}
+
+TEST(FileFaults, KilledAtAnyStepLeavesAWholeFileAndTheNextRunClearsWhatWasLeft) {
+    const QStringList old{QStringLiteral("A1")};
+    const QStringList both{QStringLiteral("A1"), QStringLiteral("A2")};
+    for (const FileStep step :
+         {FileStep::Link, FileStep::Rename, FileStep::SyncFile, FileStep::SyncFolder}) {
+        SCOPED_TRACE(stepName(step));
+        {
+            TwoStates f;
+            killedAt(step, [&] {
+                Tdbhouse house;
+                house.openConnection(f.db.path(), f.key);
+                data::backupDatabase(house, f.key, data::defaultBackupFolder(f.folder()), f.folder());
+            });
+            const QStringList after = f.numbersIn(f.defaultBackup());
+            EXPECT_TRUE(after == old || after == both) << after.join(',').toStdString();
+            const int left = ageTemporaries(f.backupFolder());
+            const data::Backed next = f.backup();
+            EXPECT_EQ(next.freed.files, left);
+            EXPECT_EQ(data::freedText(next.freed).isEmpty(), left == 0);
+            EXPECT_EQ(f.numbersIn(f.defaultBackup()), both);
+            EXPECT_EQ(BackupFixture::strays(f.backupFolder()), QStringList{});
+        }
+        {
+            TwoStates f;
+            killedAt(step, [&] {
+                Tdbhouse house;
+                house.openConnection(f.db.path(), f.key);
+                data::restoreDatabase(house, f.db.path(), f.defaultBackup(), f.key);
+            });
+            const QStringList after = f.numbersIn(f.db.path());
+            EXPECT_TRUE(after == old || after == both) << after.join(',').toStdString();
+            const int left = ageTemporaries(f.folder());
+            f.db.house.openConnection(f.db.path(), f.key);
+            const data::Restored next =
+                data::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
+            EXPECT_EQ(next.freed.files, left);
+            EXPECT_EQ(f.numbersIn(f.db.path()), old);
+            EXPECT_EQ(BackupFixture::strays(f.folder()), QStringList{});
+        }
+    }
+}
+
+TEST(FileFaults, TheCleanUpTakesOnlyStaleTemporaryFilesOfOurs) {
+    QTemporaryDir dir;
+    const auto make = [&](const QString& name, int size) {
+        writeFile(dir.filePath(name), QByteArray(size, 'x'));
+        return dir.filePath(name);
+    };
+    make(QStringLiteral(".kbwDemo-Ab12Cd.tmp"), 1000);
+    make(QStringLiteral(".kbwDemo-Ab12Cd.tmp-journal"), 24);
+    make(QStringLiteral(".kbwDemo-Zz99Yy.tmp-journal"), 100); // its database is gone
+    const QString locked = make(QStringLiteral(".kbwDemo-LOCKED.tmp"), 50);
+    const QStringList others{make(QStringLiteral("kbwDemo.mdb"), 10),
+                             make(QStringLiteral(".kbwDemo-short.tmp"), 10),
+                             make(QStringLiteral(".kbwDemo-Ab12Cd.tmp.bak"), 10),
+                             make(QStringLiteral("notes-Ab12Cd.tmp"), 10)};
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".kbwDemo-Folder.tmp")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("kbwDemo.mdb")),
+                            dir.filePath(QStringLiteral(".kbwDemo-Linked.tmp"))));
+    ageTemporaries(dir.path());
+    for (const QString& other : others) {
+        struct timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ::utimes(QFile::encodeName(other).constData(), old);
+    }
+    const QString fresh = make(QStringLiteral(".kbwDemo-Fresh1.tmp"), 10);
+
+    const int fd = ::open(QFile::encodeName(locked).constData(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0); // a copy still being made
+    const data::Freed freed = data::removeStaleTemporaries(dir.path());
+    ::close(fd);
+    EXPECT_EQ(freed.files, 2);
+    EXPECT_EQ(freed.bytes, 1124);
+    EXPECT_EQ(data::freedText(freed), QStringLiteral("已清除以前中断时留下的 2 个临时文件（共 0.0 MB）。"));
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{".kbwDemo-Ab12Cd.tmp.bak", ".kbwDemo-Folder.tmp", ".kbwDemo-Fresh1.tmp",
+                                 ".kbwDemo-LOCKED.tmp", ".kbwDemo-Linked.tmp", ".kbwDemo-short.tmp",
+                                 "kbwDemo.mdb", "notes-Ab12Cd.tmp"}));
+}
+
+} // namespace
