@@ -5,6 +5,7 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
 
@@ -25,6 +26,10 @@ KeyedFile::KeyedFile(const QString& path, const QString& key, Mode mode)
         db.setPassword(QString());
         if (!ok)
             failure = messageOf(db.lastError());
+        // Copying and checking a whole file reads its index pages over and over; with the
+        // engine's small default cache every reread is decrypted again.
+        if (ok)
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -65536"));
     }
     if (!failure.isNull()) {
         QSqlDatabase::removeDatabase(name_);

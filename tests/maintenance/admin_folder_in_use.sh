@@ -14,7 +14,7 @@ grep -q "备份文件：$work/copies/kbwDemo.mdb" out
 test -s copies/kbwDemo.mdb
 
 # A program holding the folder, as the running program does.
-flock -s prog/.piaoju.lock sleep 60 &
+sh -c 'exec 9>"$0"; flock -s 9; exec sleep 60' prog/.piaoju.lock &
 holder=$!
 trap 'kill $holder 2>/dev/null || true' EXIT
 sleep 0.5
