@@ -1,7 +1,7 @@
 #include "platform/atomic_file.h"
 
-#include "platform/private_files.h"
 #include "platform/message_text.h"
+#include "platform/private_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +27,9 @@ constexpr qsizetype kBufferBytes = 256 * 1024;
 // first write that failed, so that the user is told why.
 class TemporaryDevice : public QIODevice {
 public:
-    explicit TemporaryDevice(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    explicit TemporaryDevice(int fd) : fd_(fd) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
 
     int failure() const { return failure_; }
 
@@ -158,7 +160,8 @@ mode_t modeFor(FileAccess access, const QString& folder, const QByteArray& targe
 // The new file's entry made durable; the file is already in place, so a failure here changes
 // nothing the user could act on.
 void flushFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
@@ -168,10 +171,10 @@ void flushFolder(const QString& folder) {
 } // namespace
 
 FileWriteError::FileWriteError(const QString& path, int error)
-    : FileWriteError(path, error,
-                     error == 0 ? QStringLiteral("无法写入文件 %1。").arg(path)
-                                : QStringLiteral("无法写入文件 %1：%2。")
-                                      .arg(path, systemErrorText(error))) {}
+    : FileWriteError(
+          path, error,
+          error == 0 ? QStringLiteral("无法写入文件 %1。").arg(path)
+                     : QStringLiteral("无法写入文件 %1：%2。").arg(path, systemErrorText(error))) {}
 
 FileWriteError::FileWriteError(const QString& path, int error, const QString& message)
     : std::runtime_error(message.toStdString()), path_(path), error_(error) {}
@@ -215,10 +218,10 @@ void writeFileAtomically(const QString& path, const FileWriter& write, FileAcces
 }
 
 bool isTemporaryName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[A-Za-z0-9]{%1}%2$")
-                                                .arg(kRandomLetters)
-                                                .arg(QRegularExpression::escape(
-                                                    QLatin1String(kTemporarySuffix))));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..+\\.[A-Za-z0-9]{%1}%2$")
+            .arg(kRandomLetters)
+            .arg(QRegularExpression::escape(QLatin1String(kTemporarySuffix))));
     return pattern.match(name).hasMatch();
 }
 

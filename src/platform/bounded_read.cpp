@@ -29,7 +29,8 @@ BoundedRead readOpen(int fd, qint64 limit) {
     result.bytes.resize(qsizetype(info.st_size));
     qsizetype done = 0;
     while (done < result.bytes.size()) {
-        const ssize_t n = ::read(fd, result.bytes.data() + done, size_t(result.bytes.size() - done));
+        const ssize_t n =
+            ::read(fd, result.bytes.data() + done, size_t(result.bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

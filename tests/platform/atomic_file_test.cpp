@@ -5,8 +5,8 @@
 #include "support/files.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -192,10 +192,12 @@ TEST(AtomicFile, ALinkIsReplacedAndItsTargetLeftAlone) {
 TEST(AtomicFile, TheErrorSaysWhyInChinese) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("no-such-folder/a.xls"));
-    EXPECT_EQ(writeErrorOf(missing), QStringLiteral("无法写入文件 %1：文件夹不存在。").arg(missing));
+    EXPECT_EQ(writeErrorOf(missing),
+              QStringLiteral("无法写入文件 %1：文件夹不存在。").arg(missing));
     const QString folder = dir.filePath(QStringLiteral("a.xls"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_EQ(writeErrorOf(folder), QStringLiteral("无法写入文件 %1：这是一个文件夹。").arg(folder));
+    EXPECT_EQ(writeErrorOf(folder),
+              QStringLiteral("无法写入文件 %1：这是一个文件夹。").arg(folder));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
@@ -223,14 +225,12 @@ TEST(AtomicFile, StaleTemporariesOfOursAreRemovedAtTheNextWrite) {
         qint64 age;
         bool removed;
     } cases[] = {
-        {".sheet.xls.Ab3dE9.piaoju-tmp", old, true},
-        {".piaoju.ini.zzzzzz.piaoju-tmp", old, true},
-        {".sheet.xls.Ab3dE8.piaoju-tmp", 5, false},   // still being written
-        {"sheet.xls.Ab3dE9.piaoju-tmp", old, false},  // not hidden: not our name
-        {".sheet.xls.Ab3d.piaoju-tmp", old, false},   // four letters
-        {".sheet.xls.Ab3dE9.tmp", old, false},        // someone else's suffix
-        {".kbwDemo-Ab3dE9.tmp", old, false},
-        {"report.xls", old, false},
+        {".sheet.xls.Ab3dE9.piaoju-tmp", old, true}, {".piaoju.ini.zzzzzz.piaoju-tmp", old, true},
+        {".sheet.xls.Ab3dE8.piaoju-tmp", 5, false},  // still being written
+        {"sheet.xls.Ab3dE9.piaoju-tmp", old, false}, // not hidden: not our name
+        {".sheet.xls.Ab3d.piaoju-tmp", old, false},  // four letters
+        {".sheet.xls.Ab3dE9.tmp", old, false},       // someone else's suffix
+        {".kbwDemo-Ab3dE9.tmp", old, false},         {"report.xls", old, false},
     };
     for (const auto& c : cases)
         make(c.name, c.age);

@@ -9,9 +9,8 @@ TEST(SystemErrorText, CommonFailuresHaveWordsOfTheirOwn) {
     const struct {
         int error;
         const char* says;
-    } cases[] = {{ENOSPC, "磁盘已满"},       {EDQUOT, "超出了磁盘配额"},
-                 {EACCES, "没有写入权限"},   {EPERM, "没有写入权限"},
-                 {EROFS, "磁盘是只读的"},    {EIO, "读写磁盘时出错"},
+    } cases[] = {{ENOSPC, "磁盘已满"},         {EDQUOT, "超出了磁盘配额"}, {EACCES, "没有写入权限"},
+                 {EPERM, "没有写入权限"},      {EROFS, "磁盘是只读的"},    {EIO, "读写磁盘时出错"},
                  {ENAMETOOLONG, "文件名太长"}, {12345, "系统错误 12345"}};
     for (const auto& c : cases)
         EXPECT_EQ(platform::systemErrorText(c.error), QString::fromUtf8(c.says)) << c.error;

@@ -6,9 +6,9 @@
 #include "platform/ui/grid.h"
 #include "query/ui/query_tab.h"
 
+#include "../maintenance/small_disk.h"
 #include "support/scripted_prompt.h"
 #include "support/test_database.h"
-#include "../maintenance/small_disk.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -275,7 +275,8 @@ TEST(QueryTab, ExportOntoAFullDiskSaysSo) {
     const QString path = QDir(disk.path()).filePath(QStringLiteral("月报.xls"));
     f.tab.chooseExportFile = [&](QWidget*) { return std::optional<QString>(path); };
     f.tab.BitBtn9->click();
-    EXPECT_EQ(f.prompt->texts(), QStringList{QStringLiteral("无法写入文件 %1：磁盘已满。").arg(path)});
+    EXPECT_EQ(f.prompt->texts(),
+              QStringList{QStringLiteral("无法写入文件 %1：磁盘已满。").arg(path)});
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
     EXPECT_TRUE(f.opened.isEmpty());
 }
@@ -305,8 +306,9 @@ TEST(AdminExport, WritesAPrivateSheetInPlaceOfALink) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("another program's data"));
     const auto rows = readWorkbook(link);
-    if (rows)
+    if (rows) {
         EXPECT_EQ(rows->size(), 4);
+    }
 }
 
 } // namespace
