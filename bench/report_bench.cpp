@@ -165,16 +165,23 @@ report::PreparedPage busyPage(int objects, int chars, double points) {
     return page;
 }
 
-// The page as the preview draws it at 100 % on a 96 dpi screen.
+// The page as the preview draws it at a zoom (dpi 96: 100 % on a 96 dpi screen); with a fifth
+// argument, only a window-sized part of it (1,000 × 700 pixels), as the preview draws a page
+// too large to hold whole.
 void BM_BusyPageImage(benchmark::State& state) {
     const report::PreparedPage page =
         busyPage(int(state.range(0)), int(state.range(1)), double(state.range(2)));
+    const int dpi = int(state.range(3));
+    const QRect area = state.range(4) ? QRect(0, 0, 1000, 700)
+                                      : QRect(QPoint(0, 0), report::pagePixels(page.page, dpi));
     for (auto _ : state)
-        benchmark::DoNotOptimize(report::renderImage(page, 96));
+        benchmark::DoNotOptimize(report::renderImage(page, dpi, {}, area));
 }
 BENCHMARK(BM_BusyPageImage)
-    ->Args({41, 20, 12})    // the delivered form's size
-    ->Args({500, 1000, 72}) // the most a template may hold
+    ->Args({41, 20, 12, 96, 0})     // the delivered form's size
+    ->Args({500, 1000, 72, 96, 0})  // the most a template may hold
+    ->Args({500, 1000, 72, 384, 0}) // the same at 400 %
+    ->Args({500, 1000, 72, 384, 1}) // a window's part of it at 400 %
     ->Unit(benchmark::kMillisecond);
 
 // The most a template may hold, printed to PDF.

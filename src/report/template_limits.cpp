@@ -77,7 +77,7 @@ std::optional<QString> pictureNameProblem(const QString& name) {
     if (QDir::isAbsolutePath(name) || name.startsWith(QLatin1Char('\\')) ||
         name.startsWith(QLatin1Char('~')) || climbs)
         return QStringLiteral("图片 \"%1\" 不在程序文件夹内：图片只能是程序文件夹中的文件，"
-                              "写成相对于程序文件夹的路径，不能以 / 开头，也不能含有 ..")
+                              "路径不能以 / 开头，也不能含有 ..")
             .arg(shown);
     return std::nullopt;
 }

@@ -134,7 +134,7 @@ void PageView::paintEvent(QPaintEvent* event) {
     }
     if (!isDrawn()) {
         const QRect seen = visibleRegion().boundingRect();
-        painter.setPen(palette().color(QPalette::Mid));
+        painter.setPen(QColor(100, 100, 100));
         painter.drawText(seen.isEmpty() ? rect() : seen, Qt::AlignCenter,
                          QStringLiteral("正在绘制页面…"));
     }

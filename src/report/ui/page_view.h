@@ -33,8 +33,10 @@ public:
     const QImage& drawnImage() const { return image_; }
     QRect drawnArea() const { return imageArea_; }
 
-    // Pages up to this many pixels are drawn whole; larger ones around the part in view.
-    static constexpr qint64 kWholePagePixels = 16'000'000;
+    // Pages up to this many pixels (an invoice form up to 300 %) are drawn whole, so that
+    // scrolling needs no new picture; larger ones only around the part in view, which also
+    // spares drawing the objects out of sight.
+    static constexpr qint64 kWholePagePixels = 4'000'000;
 
 signals:
     // Ctrl + wheel: one step in or out.
