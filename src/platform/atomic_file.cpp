@@ -32,6 +32,8 @@ public:
     }
 
     int failure() const { return failure_; }
+    // Bytes go to the file in the order they are written; there is no going back.
+    bool isSequential() const override { return true; }
 
     bool flushBuffer() {
         if (!writeOut(buffer_.constData(), buffer_.size()))
