@@ -10,6 +10,7 @@
 #include "platform/program_folder.h"
 #include "report/invoice_report.h"
 #include "report/pdf_export.h"
+#include "report/renderer.h"
 #include "report/ui/preview_window.h"
 
 #include <QApplication>
@@ -143,6 +144,54 @@ void BM_Peer_TextDocumentToPdf(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Peer_TextDocumentToPdf)->Unit(benchmark::kMillisecond);
+
+// A page of `objects` text boxes, each `chars` characters at `points` points, shrunk into a
+// 20 × 8 mm box: the costliest kind of text object.
+report::PreparedPage busyPage(int objects, int chars, double points) {
+    report::PreparedPage page;
+    page.page.width = 210;
+    page.page.height = 297;
+    const QString text =
+        QString(QStringLiteral("深圳市华强电子有限公司 ")).repeated(chars / 12 + 1).left(chars);
+    for (int i = 0; i < objects; ++i) {
+        report::ReportObject o;
+        o.name = QStringLiteral("Memo%1").arg(i);
+        o.box = QRectF(5 + (i % 9) * 22, 5 + (i / 9 % 35) * 8, 20, 8);
+        o.text = text;
+        o.fontSize = points;
+        o.wordWrap = true;
+        page.objects.push_back(o);
+    }
+    return page;
+}
+
+// The page as the preview draws it at a zoom (dpi 96: 100 % on a 96 dpi screen); with a fifth
+// argument, only a window-sized part of it (1,000 × 700 pixels), as the preview draws a page
+// too large to hold whole.
+void BM_BusyPageImage(benchmark::State& state) {
+    const report::PreparedPage page =
+        busyPage(int(state.range(0)), int(state.range(1)), double(state.range(2)));
+    const int dpi = int(state.range(3));
+    const QRect area = state.range(4) ? QRect(0, 0, 1000, 700)
+                                      : QRect(QPoint(0, 0), report::pagePixels(page.page, dpi));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(report::renderImage(page, dpi, {}, area));
+}
+BENCHMARK(BM_BusyPageImage)
+    ->Args({41, 20, 12, 96, 0})     // the delivered form's size
+    ->Args({500, 1000, 72, 96, 0})  // the most a template may hold
+    ->Args({500, 1000, 72, 384, 0}) // the same at 400 %
+    ->Args({500, 1000, 72, 384, 1}) // a window's part of it at 400 %
+    ->Unit(benchmark::kMillisecond);
+
+// The most a template may hold, printed to PDF.
+void BM_BusyPagePdf(benchmark::State& state) {
+    report::PreparedReport prepared;
+    prepared.pages.push_back(busyPage(500, 1000, 72));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(report::pdfBytes(prepared));
+}
+BENCHMARK(BM_BusyPagePdf)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,7 +16,10 @@ FileStepFault& fault() {
 }
 
 bool injected(FileStep step, const QString& path) {
-    return fault() && fault()(step, path);
+    if (!fault() || !fault()(step, path))
+        return false;
+    errno = EIO; // as a failing device says it
+    return true;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "data/schema_check.h"
 
 #include "data/errors.h"
+#include "platform/message_text.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -65,8 +66,7 @@ QString renamedForm(const SchemaEntry& table) {
 }
 
 QString shortened(const QString& text) {
-    constexpr int kShown = 80;
-    return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("…");
+    return platform::quoted(text, 80);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "data/schema_check.h"
 #include "data/sqlite_api.h"
 #include "data/statements.h"
+#include "platform/message_text.h"
 #include "platform/private_files.h"
 
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -212,8 +214,8 @@ void VerifiedCopy::release() {
 
 bool VerifiedCopy::replace(const QString& target) {
     if (!renameFile(path_, target))
-        throw CopyError(
-            QStringLiteral("无法把备份文件改名为 %1").arg(QDir::toNativeSeparators(target)));
+        throw CopyError(QStringLiteral("无法把备份文件改名为 %1：%2")
+                            .arg(QDir::toNativeSeparators(target), platform::systemErrorText(errno)));
     path_.clear();
     release();
     // The new name is durable only once the folder's entries are on disk.

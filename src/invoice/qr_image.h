@@ -29,8 +29,8 @@ QrImage buildQrImage(const QByteArray& payload, const QrImageOptions& options,
                      QSize size = kQrImageSize);
 
 // Saves the picture as a Windows bitmap, replacing the file atomically: on failure (a full
-// disk included) the old file stays whole and platform::FileWriteError ("Unable to write to
-// <path>") is thrown.
+// disk included) the old file stays whole and platform::FileWriteError (naming the file and
+// the reason) is thrown.
 void saveBitmap(const QImage& image, const QString& path);
 
 } // namespace invoice

@@ -1,5 +1,6 @@
 #include "platform/dates.h"
 
+#include "platform/message_text.h"
 #include "platform/numbers.h"
 
 #include <QRegularExpression>
@@ -29,7 +30,7 @@ std::optional<QDate> parseDate(const QString& text) {
 }
 
 QString notADateMessage(const QString& text) {
-    return QStringLiteral("“%1”不是有效的日期").arg(text);
+    return QStringLiteral("“%1”不是有效的日期").arg(quoted(text));
 }
 
 QDate readDate(const QString& text) {

@@ -152,8 +152,8 @@ void IniFile::save(const QString& path) const {
         value("Database", "Password") ? FileAccess::OwnerOnly : FileAccess::Keep;
     try {
         writeFileAtomically(path, serialize(), access);
-    } catch (const FileWriteError&) {
-        throw IniWriteError(path);
+    } catch (const FileWriteError& e) {
+        throw IniWriteError(path, e.error());
     }
 }
 

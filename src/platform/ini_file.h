@@ -14,7 +14,8 @@ namespace platform {
 // the one the user sees.
 class IniWriteError : public FileWriteError {
 public:
-    explicit IniWriteError(const QString& path) : FileWriteError(path) {}
+    explicit IniWriteError(const QString& path, int error = 0)
+        : FileWriteError(path, error, QStringLiteral("Unable to write to %1").arg(path)) {}
 };
 
 // Raised when a settings file exists but cannot be read (permissions, an I/O error). Such a

@@ -1,5 +1,7 @@
 #include "platform/numbers.h"
 
+#include "platform/message_text.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -137,11 +139,11 @@ std::optional<QString> plainNumberText(long double value) {
 }
 
 QString notANumberMessage(const QString& text) {
-    return QStringLiteral("“%1”不是有效的数字").arg(text);
+    return QStringLiteral("“%1”不是有效的数字").arg(quoted(text));
 }
 
 QString notAnIntegerMessage(const QString& text) {
-    return QStringLiteral("“%1”不是有效的整数").arg(text);
+    return QStringLiteral("“%1”不是有效的整数").arg(quoted(text));
 }
 
 } // namespace platform

@@ -36,7 +36,7 @@ PreparedReport prepareInvoice(Tdbhouse& house, const QString& folder) {
     ReportTemplate loaded = loadTemplate(templatePath(folder), qkdstFields());
     if (ReportObject* qr = loaded.find(QLatin1String(kQrPicture));
         qr && qr->kind == ObjectKind::Picture)
-        qr->picture = QDir(folder).filePath(QStringLiteral("555.bmp"));
+        qr->picture = QStringLiteral("555.bmp");
     return prepareReport(loaded, qkdstRows(house), folder);
 }
 

@@ -1,10 +1,13 @@
 #include "report/prepared_file.h"
 
 #include "platform/atomic_file.h"
+#include "platform/bounded_read.h"
+#include "platform/message_text.h"
+#include "report/picture_file.h"
 #include "report/template_file.h"
+#include "report/template_limits.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +17,10 @@ namespace {
 
 constexpr const char* kFormat = "piaoju-prepared";
 constexpr int kVersion = 1;
+// A saved report is one page per invoice, each with its texts and its (shared) QR picture.
+constexpr qint64 kMaxPreparedBytes = 64 * 1024 * 1024;
+// The pictures of all pages together, counted once each however many pages show them.
+constexpr qint64 kMaxPreparedPixels = 2 * kMaxPicturePixels;
 
 QString pngBase64(const QImage& image) {
     QByteArray bytes;
@@ -46,18 +53,29 @@ void savePreparedReport(const PreparedReport& report, const QString& path) {
 }
 
 PreparedReport loadPreparedReport(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TemplateError(path, QStringLiteral("无法读取文件（%1）").arg(file.errorString()));
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const platform::BoundedRead read = platform::readBoundedFile(path, kMaxPreparedBytes);
+    switch (read.status) {
+    case platform::BoundedRead::Read:
+        break;
+    case platform::BoundedRead::Unreadable:
+        throw TemplateError(path, QStringLiteral("文件不存在或无法读取"));
+    case platform::BoundedRead::NotRegular:
+        throw TemplateError(path, QStringLiteral("它不是普通文件（可能是文件夹、设备或管道）"));
+    case platform::BoundedRead::TooLarge:
+        throw TemplateError(
+            path, QStringLiteral("文件太大：最大 %1 MB").arg(kMaxPreparedBytes / (1024 * 1024)));
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
     const QJsonObject top = document.object();
     if (top.value("format").toString() != QLatin1String(kFormat))
         throw TemplateError(path, QStringLiteral("不是本程序保存的报表"));
     if (top.value("version").toInt() != kVersion)
         throw TemplateError(
-            path,
-            QStringLiteral("版本 %1 不受支持").arg(top.value("version").toVariant().toString()));
+            path, QStringLiteral("版本 %1 不受支持")
+                      .arg(platform::quoted(top.value("version").toVariant().toString())));
     PreparedReport report;
+    std::map<QString, QImage> decoded; // by their text: the same picture on every page is one
+    qint64 pixels = 0;
     report.background.image = top.value("background").toObject().value("image").toString();
     report.background.dpi = top.value("background").toObject().value("dpi").toDouble(300);
     for (const QJsonValue& value : top.value("pages").toArray()) {
@@ -69,11 +87,24 @@ PreparedReport loadPreparedReport(const QString& path) {
         prepared.objects = one.objects;
         const QJsonObject images = page.value("images").toObject();
         for (auto it = images.begin(); it != images.end(); ++it) {
-            QImage image;
-            if (!image.loadFromData(QByteArray::fromBase64(it.value().toString().toLatin1()),
-                                    "PNG"))
-                throw TemplateError(path, QStringLiteral("图片 %1 已损坏").arg(it.key()));
-            prepared.images[it.key()] = image;
+            const QString text = it.value().toString();
+            auto known = decoded.find(text);
+            if (known == decoded.end()) {
+                try {
+                    const QImage image =
+                        decodePicture(QByteArray::fromBase64(text.toLatin1()), it.key());
+                    pixels += qint64(image.width()) * image.height();
+                    known = decoded.emplace(text, image).first;
+                } catch (const PictureError&) {
+                    throw TemplateError(
+                        path,
+                        QStringLiteral("图片 %1 已损坏或太大").arg(platform::quoted(it.key())));
+                }
+                if (pixels > kMaxPreparedPixels)
+                    throw TemplateError(path, QStringLiteral("图片太多：所有图片合计最多 %1 万像素")
+                                                  .arg(kMaxPreparedPixels / 10000));
+            }
+            prepared.images[it.key()] = known->second;
         }
         report.pages.push_back(std::move(prepared));
     }

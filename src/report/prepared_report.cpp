@@ -1,9 +1,6 @@
 #include "report/prepared_report.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QImageReader>
-#include <stdexcept>
+#include "report/picture_file.h"
 
 namespace report {
 
@@ -54,17 +51,7 @@ PreparedReport prepareReport(const ReportTemplate& report, const std::vector<Dat
         if (const auto given = pictures.find(object.name); given != pictures.end()) {
             images[object.name] = given->second;
         } else if (!object.picture.isEmpty()) {
-            const QString path = QFileInfo(object.picture).isAbsolute()
-                                     ? object.picture
-                                     : QDir(folder).filePath(object.picture);
-            QImageReader reader(path);
-            QImage image = reader.read();
-            if (image.isNull())
-                throw std::runtime_error(
-                    QStringLiteral("无法读取图片 %1：%2")
-                        .arg(QDir::toNativeSeparators(path), reader.errorString())
-                        .toStdString());
-            images[object.name] = std::move(image);
+            images[object.name] = readPicture(pictureInFolder(object.picture, folder));
         }
     }
     PreparedReport prepared;

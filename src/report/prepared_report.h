@@ -38,8 +38,8 @@ struct PreparedReport {
 QString fillFields(const QString& text, const DataRow& row);
 
 // One page per row. A picture object takes the image given for its name in `pictures`, else
-// the file it names (a relative name is taken in `folder`). Throws std::runtime_error with a
-// message for the user when a named picture file cannot be read.
+// the file it names in the program folder `folder` (pictureInFolder, readPicture). Throws
+// PictureError with a message for the user when a named picture cannot be used.
 PreparedReport prepareReport(const ReportTemplate& report, const std::vector<DataRow>& rows,
                              const QString& folder, const std::map<QString, QImage>& pictures = {});
 

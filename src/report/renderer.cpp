@@ -46,19 +46,35 @@ void drawText(QPainter& painter, const ReportObject& o, const QRectF& box) {
     QFont font(objectFont(o), device);
     const int flags = textFlags(o);
     if (o.shrinkToFit) {
-        // A long payer name is set smaller, never cut off or spilled over its neighbours.
-        double size = o.fontSize;
-        for (;;) {
-            const QFontMetricsF metrics(font, device);
-            const QRectF needed = metrics.boundingRect(
-                QRectF(0, 0, o.wordWrap ? box.width() : 1e9, 1e9),
-                flags & ~Qt::AlignVertical_Mask & ~Qt::AlignHorizontal_Mask, o.text);
-            if ((needed.width() <= box.width() && needed.height() <= box.height()) ||
-                size <= kSmallestPoints)
-                break;
-            size = std::max(kSmallestPoints, size * 0.95);
+        // A long payer name is set smaller, never cut off or spilled over its neighbours: the
+        // largest of the sizes, each 5 % below the one before, down to the smallest, at which
+        // the text fits its box. A text that fits as it is (the usual case) is measured once;
+        // one that does not is found by halving the steps, not by trying each of them.
+        const auto fits = [&](double size) {
             font.setPointSizeF(size);
+            const QRectF needed =
+                QFontMetricsF(font, device)
+                    .boundingRect(QRectF(0, 0, o.wordWrap ? box.width() : 1e9, 1e9),
+                                  flags & ~Qt::AlignVertical_Mask & ~Qt::AlignHorizontal_Mask,
+                                  o.text);
+            return needed.width() <= box.width() && needed.height() <= box.height();
+        };
+        std::vector<double> sizes{o.fontSize};
+        while (sizes.back() > kSmallestPoints)
+            sizes.push_back(std::max(kSmallestPoints, sizes.back() * 0.95));
+        size_t chosen = sizes.size() - 1;
+        if (fits(sizes.front())) {
+            chosen = 0;
+        } else {
+            size_t tooLarge = 0;             // known not to fit
+            size_t small = sizes.size() - 1; // fits, or the smallest there is
+            while (small - tooLarge > 1) {
+                const size_t middle = (tooLarge + small) / 2;
+                (fits(sizes[middle]) ? small : tooLarge) = middle;
+            }
+            chosen = small;
         }
+        font.setPointSizeF(sizes[chosen]);
     }
     painter.setFont(font);
     painter.setPen(Qt::black);
@@ -114,7 +130,17 @@ void renderPage(QPainter& painter, const PreparedPage& page, const RenderOptions
         painter.drawImage(paper.rect(QRectF(QPointF(0, 0), mm)), options.background);
         painter.setOpacity(1.0);
     }
+    const bool clipped = painter.hasClipping();
+    const QRectF clip = clipped ? painter.clipBoundingRect() : QRectF();
+    const Scale placed{paper.x, paper.y, options.offsetMm};
     for (const ReportObject& o : page.objects) {
+        if (options.cancel && options.cancel->load(std::memory_order_relaxed))
+            break;
+        // Lines and frames reach half their width beyond the box; a millimetre more is ample.
+        const double reach = o.lineWidth + 1;
+        if (clipped && !placed.rect(o.box.normalized().adjusted(-reach, -reach, reach, reach))
+                            .intersects(clip))
+            continue;
         const auto it = page.images.find(o.name);
         renderObject(painter, o, it == page.images.end() ? QImage() : it->second, options.offsetMm);
     }
@@ -147,15 +173,27 @@ void renderObject(QPainter& painter, const ReportObject& o, const QImage& image,
     }
 }
 
+QSize pagePixels(const Page& page, int dpi) {
+    const QSizeF mm = page.size();
+    return {qRound(mm.width() * dpi / kMmPerInch), qRound(mm.height() * dpi / kMmPerInch)};
+}
+
 QImage renderImage(const PreparedPage& page, int dpi, const RenderOptions& options) {
-    const QSizeF mm = page.page.size();
-    QImage image(qRound(mm.width() * dpi / kMmPerInch), qRound(mm.height() * dpi / kMmPerInch),
-                 QImage::Format_RGB32);
+    return renderImage(page, dpi, options, QRect(QPoint(0, 0), pagePixels(page.page, dpi)));
+}
+
+QImage renderImage(const PreparedPage& page, int dpi, const RenderOptions& options, QRect area) {
+    area &= QRect(QPoint(0, 0), pagePixels(page.page, dpi));
+    QImage image(area.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
     const int dotsPerMeter = qRound(dpi / 0.0254);
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
     image.fill(Qt::white);
     QPainter painter(&image);
+    painter.translate(-area.topLeft());
+    painter.setClipRect(area);
     renderPage(painter, page, options);
     return image;
 }

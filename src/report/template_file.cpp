@@ -1,14 +1,17 @@
 #include "report/template_file.h"
 
 #include "platform/atomic_file.h"
+#include "platform/bounded_read.h"
+#include "platform/message_text.h"
+#include "report/template_limits.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <cerrno>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace report {
@@ -17,6 +20,26 @@ namespace {
 struct Problem {
     QString text;
 };
+
+using platform::quoted;
+
+// What a JSON value is, for a message that says a field has the wrong type.
+QString kindOf(const QJsonValue& v) {
+    switch (v.type()) {
+    case QJsonValue::String:
+        return QStringLiteral("文字 \"%1\"").arg(quoted(v.toString()));
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QStringLiteral("数 %1").arg(v.toDouble());
+    case QJsonValue::Array:
+        return QStringLiteral("列表");
+    case QJsonValue::Object:
+        return QStringLiteral("JSON 对象");
+    default:
+        return QStringLiteral("null");
+    }
+}
 
 // The names of the enums as the file spells them.
 const std::pair<ObjectKind, const char*> kKinds[] = {{ObjectKind::Text, "text"},
@@ -45,7 +68,8 @@ public:
         : object_(object), where_(std::move(where)) {
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (!known.contains(it.key()))
-                throw Problem{QStringLiteral("%1有未知的字段 \"%2\"").arg(where_, it.key())};
+                throw Problem{
+                    QStringLiteral("%1有未知的字段 \"%2\"").arg(where_, quoted(it.key()))};
         }
     }
 
@@ -57,13 +81,17 @@ public:
         return object_.value(QLatin1String(key));
     }
 
-    double mm(const char* key, double fallback, bool mustHave = false, double low = -10000,
-              double high = 10000) const {
+    // Lengths that the template's limits bound (templateProblem) are read with any value.
+    double mm(const char* key, double fallback, bool mustHave = false,
+              double low = -std::numeric_limits<double>::max(),
+              double high = std::numeric_limits<double>::max()) const {
         if (!mustHave && !has(key))
             return fallback;
         const QJsonValue v = required(key);
-        if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() < low ||
-            v.toDouble() > high)
+        if (!v.isDouble())
+            throw Problem{QStringLiteral("%1的字段 \"%2\" 应是数，这里是%3")
+                              .arg(where_, QLatin1String(key), kindOf(v))};
+        if (v.toDouble() < low || v.toDouble() > high)
             throw Problem{QStringLiteral("%1的字段 \"%2\" 应是 %3 到 %4 之间的数")
                               .arg(where_, QLatin1String(key))
                               .arg(low)
@@ -102,7 +130,7 @@ public:
                 return value;
         }
         throw Problem{QStringLiteral("%1的字段 \"%2\" 的值 \"%3\" 无法识别")
-                          .arg(where_, QLatin1String(key), word)};
+                          .arg(where_, QLatin1String(key), quoted(word))};
     }
 
     const QString& where() const { return where_; }
@@ -123,8 +151,8 @@ Page readPage(const QJsonObject& json) {
                    {"width", "height", "orientation", "marginLeft", "marginTop", "marginRight",
                     "marginBottom"});
     Page page;
-    page.width = r.mm("width", 0, true, 10, 2000);
-    page.height = r.mm("height", 0, true, 10, 2000);
+    page.width = r.mm("width", 0, true);
+    page.height = r.mm("height", 0, true);
     page.landscape = r.text("orientation", QStringLiteral("portrait")) == "landscape";
     if (r.has("orientation") && !page.landscape && r.text("orientation", {}) != "portrait")
         throw Problem{QStringLiteral("页面的字段 \"orientation\" 应是 portrait 或 landscape")};
@@ -149,16 +177,14 @@ ReportObject readObject(const QJsonObject& json, int index, const QStringList& f
     o.name = json.value("name").toString();
     if (o.name.isEmpty())
         throw Problem{QStringLiteral("第 %1 个对象没有名称").arg(index + 1)};
-    const Reader r(json, QStringLiteral("对象 \"%1\"").arg(o.name),
+    const Reader r(json, QStringLiteral("对象 \"%1\"").arg(quoted(o.name)),
                    {"name", "type", "x", "y", "width", "height", "text", "font", "size", "bold",
                     "italic", "align", "valign", "wordWrap", "shrinkToFit", "frame", "picture",
                     "keepAspect", "lineWidth"});
     o.kind = r.choice("type", kKinds, ObjectKind::Text, true);
-    const double limit = 2000;
-    o.box = QRectF(r.mm("x", 0, true, -limit, limit), r.mm("y", 0, true, -limit, limit),
-                   r.mm("width", 0, true, o.kind == ObjectKind::Line ? -limit : 0, limit),
-                   r.mm("height", 0, true, o.kind == ObjectKind::Line ? -limit : 0, limit));
-    o.lineWidth = r.mm("lineWidth", o.lineWidth, false, 0, 20);
+    o.box = QRectF(r.mm("x", 0, true), r.mm("y", 0, true), r.mm("width", 0, true),
+                   r.mm("height", 0, true));
+    o.lineWidth = r.mm("lineWidth", o.lineWidth);
     const auto refuse = [&](std::initializer_list<const char*> keys, const QString& kindName) {
         for (const char* key : keys) {
             if (r.has(key))
@@ -170,7 +196,7 @@ ReportObject readObject(const QJsonObject& json, int index, const QStringList& f
         refuse({"picture", "keepAspect"}, QStringLiteral("文字"));
         o.text = r.text("text", QString());
         o.fontFamily = r.text("font", o.fontFamily);
-        o.fontSize = r.mm("size", o.fontSize, false, 1, 200);
+        o.fontSize = r.mm("size", o.fontSize);
         o.bold = r.flag("bold", false);
         o.italic = r.flag("italic", false);
         o.hAlign = r.choice("align", kHAligns, HAlign::Left);
@@ -190,16 +216,16 @@ ReportObject readObject(const QJsonObject& json, int index, const QStringList& f
                     }
                 }
                 if (!known)
-                    throw Problem{
-                        r.where() +
-                        QStringLiteral("的边框 \"%1\" 无法识别").arg(side.toVariant().toString())};
+                    throw Problem{r.where() +
+                                  QStringLiteral("的边框 %1 无法识别").arg(kindOf(side))};
             }
         }
         if (!fields.isEmpty()) {
             for (const QString& field : fieldsOf(o.text)) {
                 if (!fields.contains(field))
-                    throw Problem{r.where() +
-                                  QStringLiteral("引用了数据集中没有的字段 [%1]").arg(field)};
+                    throw Problem{
+                        r.where() +
+                        QStringLiteral("引用了数据集中没有的字段 [%1]").arg(quoted(field))};
             }
         }
     } else {
@@ -223,12 +249,21 @@ TemplateError::TemplateError(const QString& path, const QString& problem)
           QStringLiteral("报表模板 %1 无法使用：%2。").arg(path, problem).toStdString()) {}
 
 ReportTemplate loadTemplate(const QString& path, const QStringList& fields) {
-    QFile file(path);
-    if (!QFileInfo::exists(path))
-        throw TemplateError(path, QStringLiteral("文件不存在"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw TemplateError(path, QStringLiteral("无法读取文件（%1）").arg(file.errorString()));
-    return parseTemplate(file.readAll(), path, fields);
+    const platform::BoundedRead read = platform::readBoundedFile(path, kMaxTemplateBytes);
+    switch (read.status) {
+    case platform::BoundedRead::Read:
+        break;
+    case platform::BoundedRead::Unreadable:
+        throw TemplateError(path, read.error == ENOENT ? QStringLiteral("文件不存在")
+                                                       : QStringLiteral("无法读取文件"));
+    case platform::BoundedRead::NotRegular:
+        throw TemplateError(path, QStringLiteral("它不是普通文件（可能是文件夹、设备或管道）"));
+    case platform::BoundedRead::TooLarge:
+        throw TemplateError(
+            path,
+            QStringLiteral("文件太大：模板文件最大 %1 MB").arg(kMaxTemplateBytes / (1024 * 1024)));
+    }
+    return parseTemplate(read.bytes, path, fields);
 }
 
 ReportTemplate parseTemplate(const QByteArray& json, const QString& path,
@@ -248,9 +283,13 @@ ReportTemplate parseTemplate(const QByteArray& json, const QString& path,
         const Reader r(top, QStringLiteral("模板"),
                        {"format", "version", "dataset", "page", "background", "objects"});
         const QJsonValue version = r.required("version");
-        if (!version.isDouble() || version.toDouble() != kTemplateVersion)
+        if (!version.isDouble())
+            throw Problem{QStringLiteral("字段 \"version\" 应是数（例如 %1），这里是%2")
+                              .arg(kTemplateVersion)
+                              .arg(kindOf(version))};
+        if (version.toDouble() != kTemplateVersion)
             throw Problem{QStringLiteral("版本 %1 不受支持，本程序只能读取版本 %2")
-                              .arg(version.toVariant().toString())
+                              .arg(version.toDouble())
                               .arg(kTemplateVersion)};
         ReportTemplate report;
         report.dataset = r.text("dataset", report.dataset);
@@ -261,17 +300,21 @@ ReportTemplate parseTemplate(const QByteArray& json, const QString& path,
         const QJsonValue objects = r.required("objects");
         if (!objects.isArray())
             throw Problem{QStringLiteral("字段 \"objects\" 应是对象的列表")};
+        if (objects.toArray().size() > kMaxObjects)
+            throw Problem{tooManyObjects(objects.toArray().size())};
         QSet<QString> names;
         int index = 0;
         for (const QJsonValue& value : objects.toArray()) {
             ReportObject object = readObject(
                 objectAt(value, QStringLiteral("第 %1 个对象").arg(index + 1)), index, fields);
             if (names.contains(object.name))
-                throw Problem{QStringLiteral("对象名称 \"%1\" 重复").arg(object.name)};
+                throw Problem{QStringLiteral("对象名称 \"%1\" 重复").arg(quoted(object.name))};
             names.insert(object.name);
             report.objects.push_back(std::move(object));
             ++index;
         }
+        if (const auto problem = templateProblem(report))
+            throw Problem{*problem};
         return report;
     } catch (const Problem& problem) {
         throw TemplateError(path, problem.text);

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -19,11 +21,12 @@ namespace {
 // Needs root; the test skips otherwise.
 class SmallDisk : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { mountTmpfs(0); }
+    void mountTmpfs(unsigned long flags) {
         if (geteuid() != 0)
             GTEST_SKIP() << "mounting a tmpfs needs root";
         ASSERT_TRUE(dir_.isValid());
-        if (mount("tmpfs", path().toLocal8Bit().constData(), "tmpfs", 0, "size=16k") != 0)
+        if (mount("tmpfs", path().toLocal8Bit().constData(), "tmpfs", flags, "size=16k") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs here";
         mounted_ = true;
     }
@@ -72,7 +75,7 @@ TEST_F(SmallDisk, FullDiskKeepsTheOldFileAndRaisesTheWriteError) {
             ADD_FAILURE() << size << " bytes: no error";
         } catch (const platform::FileWriteError& e) {
             EXPECT_EQ(QString::fromUtf8(e.what()),
-                      QStringLiteral("Unable to write to ") + file("data"));
+                      QStringLiteral("无法写入文件 %1：磁盘已满。").arg(file("data")));
         }
         EXPECT_EQ(readFile(file("data")), old) << size;
         expectOnly({QStringLiteral("data"), QStringLiteral("filler")});
@@ -114,4 +117,150 @@ TEST(AtomicFile, OwnerOnlyNarrowsNewAndReplacedFilesAndKeepLeavesThemAlone) {
     platform::writeFileAtomically(path, "c", platform::FileAccess::OwnerOnly);
     EXPECT_EQ(mode(), 0600u);
     EXPECT_EQ(readFile(path), QByteArray("c"));
+}
+
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.toLocal8Bit().constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 0777;
+}
+
+QString writeErrorOf(const QString& path) {
+    try {
+        platform::writeFileAtomically(path, "x");
+    } catch (const platform::FileWriteError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(AtomicFile, PrivateNarrowsToTheOwnerOrToTheGroupOfASharedFolder) {
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(plain) && QDir().mkpath(shared));
+    chmod(plain.toLocal8Bit().constData(), 0755);
+    chmod(shared.toLocal8Bit().constData(), 02775);
+    const struct {
+        QString path;
+        mode_t before; // 0: a new file
+        mode_t after;
+    } cases[] = {
+        {plain + QStringLiteral("/new.xls"), 0, 0600},
+        {plain + QStringLiteral("/old.xls"), 0644, 0600},
+        {shared + QStringLiteral("/new.xls"), 0, 0660},
+        {shared + QStringLiteral("/old.xls"), 0666, 0660},
+    };
+    for (const auto& c : cases) {
+        if (c.before != 0) {
+            writeFile(c.path, "old");
+            chmod(c.path.toLocal8Bit().constData(), c.before);
+        }
+        platform::writeFileAtomically(c.path, "sheet", platform::FileAccess::Private);
+        EXPECT_EQ(modeOf(c.path), c.after) << c.path.toStdString();
+        EXPECT_EQ(readFile(c.path), QByteArray("sheet"));
+    }
+}
+
+// A link at the destination is replaced by the new file: whatever it pointed to (another
+// program's file, a file of another user) is never written through it.
+TEST(AtomicFile, ALinkIsReplacedAndItsTargetLeftAlone) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("elsewhere.db"));
+    writeFile(target, "precious");
+    const struct {
+        const char* link;
+        QString pointsTo;
+    } cases[] = {{"to-file.xls", target},
+                 {"dangling.xls", dir.filePath(QStringLiteral("nothing-here"))}};
+    for (const auto& c : cases) {
+        const QString link = dir.filePath(QLatin1String(c.link));
+        ASSERT_TRUE(QFile::link(c.pointsTo, link));
+        platform::writeFileAtomically(link, "sheet", platform::FileAccess::Private);
+        EXPECT_FALSE(QFileInfo(link).isSymLink()) << c.link;
+        EXPECT_EQ(readFile(link), QByteArray("sheet")) << c.link;
+        EXPECT_EQ(modeOf(link), 0600u) << c.link;
+    }
+    EXPECT_EQ(readFile(target), QByteArray("precious"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nothing-here"))));
+}
+
+TEST(AtomicFile, TheErrorSaysWhyInChinese) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no-such-folder/a.xls"));
+    EXPECT_EQ(writeErrorOf(missing),
+              QStringLiteral("无法写入文件 %1：文件夹不存在。").arg(missing));
+    const QString folder = dir.filePath(QStringLiteral("a.xls"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(writeErrorOf(folder),
+              QStringLiteral("无法写入文件 %1：这是一个文件夹。").arg(folder));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(SmallDisk, AReadOnlyDiskIsNamedAsSuch) {
+    TearDown();
+    mountTmpfs(MS_RDONLY);
+    EXPECT_EQ(writeErrorOf(file("a.xls")),
+              QStringLiteral("无法写入文件 %1：磁盘是只读的。").arg(file("a.xls")));
+}
+
+// A writer killed before it could clean up leaves its temporary file; the next write into the
+// folder removes such files once nobody has written to them for a while, and nothing else.
+TEST(AtomicFile, StaleTemporariesOfOursAreRemovedAtTheNextWrite) {
+    QTemporaryDir dir;
+    const auto make = [&](const char* name, qint64 ageSeconds) {
+        const QString path = dir.filePath(QLatin1String(name));
+        writeFile(path, QByteArray(1000, 't'));
+        const timeval times[2] = {{time(nullptr) - ageSeconds, 0}, {time(nullptr) - ageSeconds, 0}};
+        utimes(path.toLocal8Bit().constData(), times);
+        return path;
+    };
+    const qint64 old = platform::kStaleTemporarySeconds + 60;
+    const struct {
+        const char* name;
+        qint64 age;
+        bool removed;
+    } cases[] = {
+        {".sheet.xls.Ab3dE9.piaoju-tmp", old, true}, {".piaoju.ini.zzzzzz.piaoju-tmp", old, true},
+        {".sheet.xls.Ab3dE8.piaoju-tmp", 5, false},  // still being written
+        {"sheet.xls.Ab3dE9.piaoju-tmp", old, false}, // not hidden: not our name
+        {".sheet.xls.Ab3d.piaoju-tmp", old, false},  // four letters
+        {".sheet.xls.Ab3dE9.tmp", old, false},       // someone else's suffix
+        {".kbwDemo-Ab3dE9.tmp", old, false},         {"report.xls", old, false},
+    };
+    for (const auto& c : cases)
+        make(c.name, c.age);
+    // A link and a folder with our name are never touched either.
+    const QString linked = dir.filePath(QStringLiteral("kept"));
+    writeFile(linked, "kept");
+    ASSERT_TRUE(QFile::link(linked, dir.filePath(QStringLiteral(".a.b.Zz9Zz9.piaoju-tmp"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".c.d.Yy8Yy8.piaoju-tmp")));
+
+    platform::writeFileAtomically(dir.filePath(QStringLiteral("sheet.xls")), "new");
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QLatin1String(c.name))), !c.removed) << c.name;
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral(".a.b.Zz9Zz9.piaoju-tmp"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral(".c.d.Yy8Yy8.piaoju-tmp"))).isDir());
+    EXPECT_EQ(readFile(linked), QByteArray("kept"));
+}
+
+// What a writer killed halfway leaves is what the next write cleans: its temporary file follows
+// the pattern, beside the file, also for a name as long as a file system allows.
+TEST(AtomicFile, TheWritersOwnTemporaryFollowsThePatternItCleans) {
+    QTemporaryDir dir;
+    for (const QString& name : {QStringLiteral("sheet.xls"), QString(250, u'n')}) {
+        QStringList during;
+        platform::writeFileAtomically(dir.filePath(name), [&](QIODevice& file) {
+            during = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            return platform::writeAll(file, "abc");
+        });
+        ASSERT_EQ(during.size(), 1) << during.join(' ').toStdString();
+        EXPECT_TRUE(platform::isTemporaryName(during[0])) << during[0].toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QFile::remove(dir.filePath(name));
+    }
 }

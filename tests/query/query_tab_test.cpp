@@ -6,18 +6,24 @@
 #include "platform/ui/grid.h"
 #include "query/ui/query_tab.h"
 
+#include "../maintenance/small_disk.h"
 #include "support/scripted_prompt.h"
 #include "support/test_database.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -222,6 +228,87 @@ TEST(QueryTab, ExportOfMoreRowsThanASheetHoldsAsksFirst) {
         f.prompt->texts(),
         QStringList{QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")});
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// The sheet holds every invoice of the result: only its owner may read it. A link chosen as the
+// file (to the database of another program, say) is replaced by the sheet, never written
+// through.
+TEST(QueryTab, ExportIsPrivateAndReplacesALinkInsteadOfItsTarget) {
+    TabFixture f;
+    f.tab.BitBtn7->click();
+    const QString other = f.db.program.file(QStringLiteral("other.db"));
+    const QString link = f.db.program.file(QStringLiteral("月报.xls"));
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("another program's data");
+    }
+    ASSERT_TRUE(QFile::link(other, link));
+    f.tab.chooseExportFile = [&](QWidget*) { return std::optional<QString>(link); };
+    f.prompt->answerQuestions({true});
+    f.tab.BitBtn9->click();
+    EXPECT_EQ(f.prompt->texts(), QStringList{QStringLiteral("该文件已经存在，要覆盖吗？")});
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    QFile kept(other);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("another program's data"));
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(link).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(f.opened, QStringList{link});
+}
+
+// A full disk is named as the reason, with the file; nothing is left on the disk.
+TEST(QueryTab, ExportOntoAFullDiskSaysSo) {
+    SmallDisk disk("64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small disk needs root";
+    TabFixture f;
+    f.tab.BitBtn7->click();
+    const QString filler = QDir(disk.path()).filePath(QStringLiteral("filler"));
+    const int fd = ::open(QFile::encodeName(filler).constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const char block[512] = {};
+    while (::write(fd, block, sizeof block) > 0) {
+    }
+    ::close(fd);
+    const QString path = QDir(disk.path()).filePath(QStringLiteral("月报.xls"));
+    f.tab.chooseExportFile = [&](QWidget*) { return std::optional<QString>(path); };
+    f.tab.BitBtn9->click();
+    EXPECT_EQ(f.prompt->texts(),
+              QStringList{QStringLiteral("无法写入文件 %1：磁盘已满。").arg(path)});
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
+    EXPECT_TRUE(f.opened.isEmpty());
+}
+
+// The administrator's export writes the same private sheet, and in place of a link at the
+// destination rather than through it.
+TEST(AdminExport, WritesAPrivateSheetInPlaceOfALink) {
+    TabFixture f;
+    const QString other = f.db.program.file(QStringLiteral("other.db"));
+    const QString link = f.db.program.file(QStringLiteral("out.xls"));
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("another program's data");
+    }
+    ASSERT_TRUE(QFile::link(other, link));
+    QProcess admin;
+    admin.start(QStringLiteral(PIAOJU_ADMIN),
+                {QStringLiteral("export-xls"), f.db.program.folder(), link});
+    ASSERT_TRUE(admin.waitForFinished(120000));
+    ASSERT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(link).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    QFile kept(other);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("another program's data"));
+    const auto rows = readWorkbook(link);
+    if (rows) {
+        EXPECT_EQ(rows->size(), 4);
+    }
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "report/invoice_report.h"
 #include "report/prepared_file.h"
 #include "report/template_file.h"
+#include "report/template_limits.h"
 #include "report/ui/designer_view.h"
 #include "report/ui/designer_window.h"
 #include "report/ui/preview_window.h"
 
+#include "support/files.h"
 #include "support/scripted_prompt.h"
 
 #include <QAction>
@@ -102,6 +104,52 @@ TEST(Designer, SavedTemplateLoadsAgainEqualAndClosingUnsavedAsks) {
     EXPECT_EQ(f.prompt->texts(), QStringList{QStringLiteral("模板已修改，是否保存？")});
     EXPECT_EQ(report::loadTemplate(f.path).find(QStringLiteral("Picture1"))->box,
               f.window->currentTemplate().find(QStringLiteral("Picture1"))->box);
+}
+
+// An edit that would take the template past a limit is refused with the limit's own words and
+// leaves the template as it was; a template that came in past a limit is not saved.
+TEST(Designer, EditsAndSavesStayWithinTheTemplatesLimits) {
+    DesignerFixture f;
+    const QByteArray saved = readFile(f.path);
+    f.window->select({QStringLiteral("Picture1")});
+    f.window->propPicture->setText(QStringLiteral("../../etc/passwd"));
+    emit f.window->propPicture->editingFinished();
+    EXPECT_EQ(f.window->currentTemplate().find(QStringLiteral("Picture1"))->picture, QString());
+    EXPECT_EQ(f.window->propPicture->text(), QString());
+    ASSERT_EQ(f.prompt->texts().size(), 1);
+    EXPECT_TRUE(f.prompt->texts()[0].startsWith(QStringLiteral(
+        "无法修改模板：对象 \"Picture1\"的图片 \"../../etc/passwd\" 不在程序文件夹内")))
+        << f.prompt->texts()[0].toStdString();
+
+    report::ReportTemplate full = f.window->currentTemplate();
+    while (full.objects.size() < size_t(report::kMaxObjects)) {
+        report::ReportObject line;
+        line.name = full.freeName(QStringLiteral("Line"));
+        line.kind = report::ObjectKind::Line;
+        line.box = QRectF(1, 1, 5, 0);
+        full.objects.push_back(line);
+    }
+    f.window->apply(full, QStringLiteral("test"));
+    f.window->addObject(report::ObjectKind::Text, QStringLiteral("文字"));
+    EXPECT_EQ(f.window->currentTemplate().objects.size(), size_t(report::kMaxObjects));
+    EXPECT_EQ(f.prompt->texts().last(),
+              QStringLiteral("无法修改模板：对象太多：一个模板最多 500 个对象，这里有 501 个。"));
+
+    // Past the limit from the start: saving is refused until it is within them again.
+    report::ReportTemplate over = full;
+    over.objects.push_back(over.objects.back());
+    over.objects.back().name = over.freeName(QStringLiteral("Line"));
+    auto* window = new DesignerWindow(over, f.path, report::qkdstFields());
+    EXPECT_FALSE(window->save());
+    EXPECT_EQ(f.prompt->texts().last(),
+              QStringLiteral("模板不能保存：对象太多：一个模板最多 500 个对象，这里有 501 个。"));
+    EXPECT_EQ(readFile(f.path), saved);
+    window->select({over.objects.back().name});
+    window->deleteSelection();
+    EXPECT_TRUE(window->save());
+    EXPECT_EQ(report::loadTemplate(f.path).objects.size(), size_t(report::kMaxObjects));
+    window->undoStack->setClean();
+    delete window;
 }
 
 TEST(Preview, ZoomPagesFindSaveAndEscape) {

@@ -126,6 +126,21 @@ TEST(Render, MillimetresAreTrueOnAnImageAndOnAPdfPage) {
     EXPECT_NEAR(fromPdf.height(), 709, 1);
 }
 
+// The part of a page drawn on its own (what a window shows of a large page) is exactly that
+// part of the whole page.
+TEST(Render, APartOfThePageIsThatPartOfTheWholePage) {
+    StagedInvoice s;
+    const report::PreparedPage& page = s.prepared.pages.at(0);
+    const QImage whole = report::renderImage(page, 150);
+    for (const QRect area : {QRect(0, 0, 200, 100), QRect(301, 203, 411, 257),
+                             QRect(whole.width() - 50, whole.height() - 40, 500, 500)}) {
+        const QImage part = report::renderImage(page, 150, {}, area);
+        const QRect inside = area & whole.rect();
+        ASSERT_EQ(part.size(), inside.size());
+        EXPECT_EQ(part, whole.copy(inside)) << area.x() << ',' << area.y();
+    }
+}
+
 TEST(Render, ALongTextShrinksIntoItsBox) {
     if (!pdftest::toolsAvailable())
         GTEST_SKIP() << "poppler-utils not installed";

@@ -105,7 +105,9 @@ int exportXls(const QStringList& args, QTextStream& out, QTextStream& err) {
         const auto workbook =
             query::exportWorkbook(house.qdjcx, query::invoiceExportColumns(house.qdjcx), rows);
         const QString path = query::xlsFileName(args[1]);
-        platform::writeFileAtomically(path, [&](QIODevice& file) { return workbook->write(file); });
+        platform::writeFileAtomically(
+            path, [&](QIODevice& file) { return workbook->write(file); },
+            platform::FileAccess::Private);
         out << path << '\n';
         if (house.qdjcx.rowCount() > rows)
             err << "piaoju-admin: only the first " << rows << " of " << house.qdjcx.rowCount()

@@ -52,7 +52,8 @@ void ExportGridToExcel(platform::BoundGrid& grid, const data::PagedQueryModel& r
     // The file that would be replaced is the one asked about; it stays until the new one
     // is complete.
     const QString path = query::xlsFileName(*chosen);
-    if (QFileInfo::exists(path) &&
+    const QFileInfo existing(path);
+    if ((existing.exists() || existing.isSymLink()) &&
         !platform::confirm(&grid, QStringLiteral("该文件已经存在，要覆盖吗？")))
         return;
 
@@ -73,7 +74,11 @@ void ExportGridToExcel(platform::BoundGrid& grid, const data::PagedQueryModel& r
         progress.reset();
         if (!workbook)
             return; // cancelled: nothing written
-        platform::writeFileAtomically(path, [&](QIODevice& file) { return workbook->write(file); });
+        // The sheet holds the shop's invoices: readable by its owner (and a shared folder's
+        // group) only. A link at `path` is replaced, never written through.
+        platform::writeFileAtomically(
+            path, [&](QIODevice& file) { return workbook->write(file); },
+            platform::FileAccess::Private);
     }
     if (hooks.openFile && !hooks.openFile(path))
         platform::inform(&grid, QStringLiteral("已导出到 %1。\n本机没有可以打开 .xls 文件的程序，"

@@ -4,7 +4,9 @@
 #include "platform/prompt.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
+#include "report/picture_file.h"
 #include "report/template_file.h"
+#include "report/template_limits.h"
 #include "report/ui/designer_handles.h"
 #include "report/ui/designer_item.h"
 #include "report/ui/designer_view.h"
@@ -22,7 +24,6 @@
 #include <QFormLayout>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -196,13 +197,17 @@ QWidget* DesignerWindow::buildProperties() {
         form->addRow(platform::labelFor(label, field, panel), field);
     };
     propName = platform::named(new QLineEdit(panel), "propName");
-    propX = mmBox(panel, "propX", -2000, 2000);
-    propY = mmBox(panel, "propY", -2000, 2000);
-    propWidth = mmBox(panel, "propWidth", -2000, 2000);
-    propHeight = mmBox(panel, "propHeight", -2000, 2000);
+    using report::kMaxPageMm;
+    propName->setMaxLength(report::kMaxNameCharacters);
+    propX = mmBox(panel, "propX", -kMaxPageMm, kMaxPageMm);
+    propY = mmBox(panel, "propY", -kMaxPageMm, kMaxPageMm);
+    propWidth = mmBox(panel, "propWidth", -kMaxPageMm, kMaxPageMm);
+    propHeight = mmBox(panel, "propHeight", -kMaxPageMm, kMaxPageMm);
     propText = platform::named(new QLineEdit(panel), "propText");
+    propText->setMaxLength(report::kMaxTextCharacters);
     propFont = platform::named(new QLineEdit(panel), "propFont");
-    propSize = mmBox(panel, "propSize", 1, 200);
+    propFont->setMaxLength(report::kMaxNameCharacters);
+    propSize = mmBox(panel, "propSize", report::kMinFontPoints, report::kMaxFontPoints);
     propSize->setSingleStep(0.5);
     propBold = platform::named(new QCheckBox(panel), "propBold");
     propItalic = platform::named(new QCheckBox(panel), "propItalic");
@@ -225,8 +230,10 @@ QWidget* DesignerWindow::buildProperties() {
         frameRow->addWidget(propFrame[i]);
     }
     propPicture = platform::named(new QLineEdit(panel), "propPicture");
+    propPicture->setMaxLength(report::kMaxPathCharacters);
+    propPicture->setPlaceholderText(QStringLiteral("程序文件夹中的文件，如 logo.png"));
     propKeepAspect = platform::named(new QCheckBox(panel), "propKeepAspect");
-    propLineWidth = mmBox(panel, "propLineWidth", 0, 20);
+    propLineWidth = mmBox(panel, "propLineWidth", 0, report::kMaxLineWidthMm);
     row(QStringLiteral("名称"), propName);
     row(QStringLiteral("左 (mm)"), propX);
     row(QStringLiteral("上 (mm)"), propY);
@@ -261,6 +268,14 @@ QWidget* DesignerWindow::buildProperties() {
 void DesignerWindow::apply(const ReportTemplate& after, const QString& what) {
     if (after == template_)
         return;
+    // An edit may not take the template past its limits (a template that came in past them
+    // may still be edited back within them).
+    if (const auto problem = report::templateProblem(after);
+        problem && !report::templateProblem(template_)) {
+        setTemplate(template_); // the boxes and fields show the template as it stays
+        platform::inform(this, QStringLiteral("无法修改模板：%1。").arg(*problem));
+        return;
+    }
     undoStack->push(new TemplateEdit(*this, template_, after, what));
 }
 
@@ -278,16 +293,19 @@ void DesignerWindow::rebuildScene() {
     view->setPaper(template_.page.size());
     QImage scan;
     if (!template_.background.image.isEmpty())
-        scan = QImage(template_.background.image);
+        scan = report::readPictureOrNothing(template_.background.image);
     view->setScan(scan, template_.background.dpi);
-    const QDir folder = QFileInfo(path_).dir();
+    // The template lives in the program folder's report/ folder; its pictures in the program
+    // folder. One that cannot be shown leaves its box empty; printing names the problem.
+    const QString program = QFileInfo(path_).absoluteDir().absoluteFilePath(QStringLiteral(".."));
     for (const report::ReportObject& object : template_.objects) {
         QImage image;
-        if (object.kind == ObjectKind::Picture && !object.picture.isEmpty())
-            image = QImage(
-                QFileInfo(object.picture).isAbsolute()
-                    ? object.picture
-                    : QFileInfo(folder, QStringLiteral("../") + object.picture).absoluteFilePath());
+        if (object.kind == ObjectKind::Picture && !object.picture.isEmpty()) {
+            try {
+                image = report::readPicture(report::pictureInFolder(object.picture, program));
+            } catch (const report::PictureError&) {
+            }
+        }
         auto* item = new DesignerItem(object, image);
         item->snap = actSnap->isChecked();
         item->setHandleSize(view->handleMm());
@@ -460,11 +478,11 @@ void DesignerWindow::chooseBackground() {
         QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)"));
     if (path.isEmpty())
         return;
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        platform::inform(this,
-                         QStringLiteral("无法读取图片 %1：%2").arg(path, reader.errorString()));
+    QImage image;
+    try {
+        image = report::readPicture(path);
+    } catch (const report::PictureError& e) {
+        platform::inform(this, QString::fromUtf8(e.what()));
         return;
     }
     // The file's own resolution when it has one, else what the user says.
@@ -493,6 +511,10 @@ void DesignerWindow::setZoom(double zoom) {
 }
 
 bool DesignerWindow::save() {
+    if (const auto problem = report::templateProblem(template_)) {
+        platform::inform(this, QStringLiteral("模板不能保存：%1。").arg(*problem));
+        return false;
+    }
     report::saveTemplate(template_, path_);
     undoStack->setClean();
     return true;
@@ -594,8 +616,9 @@ void DesignerWindow::closeEvent(QCloseEvent* event) {
     // A save that fails keeps the window open with the edits.
     event->ignore();
     platform::ui::guardedEvent(this, [&] {
-        if (isModified() && platform::confirm(this, QStringLiteral("模板已修改，是否保存？")))
-            save();
+        if (isModified() && platform::confirm(this, QStringLiteral("模板已修改，是否保存？")) &&
+            !save())
+            return true; // refused: the window stays open with the edits
         event->accept();
         return true;
     });

@@ -4,6 +4,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
 #include "report/pdf_export.h"
+#include "report/picture_file.h"
 #include "report/prepared_file.h"
 #include "report/printer_offsets.h"
 #include "report/ui/calibration_dialog.h"
@@ -153,7 +154,7 @@ void PreviewWindow::refresh() {
     report::RenderOptions options;
     if (actBackground->isChecked() && !prepared_.background.image.isEmpty()) {
         if (background_.isNull())
-            background_ = QImage(prepared_.background.image);
+            background_ = report::readPictureOrNothing(prepared_.background.image);
         options.background = background_;
         options.backgroundDpi = prepared_.background.dpi;
     }

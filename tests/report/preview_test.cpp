@@ -1,0 +1,128 @@
+#include "report/renderer.h"
+#include "report/template_limits.h"
+#include "report/ui/page_view.h"
+#include "report/ui/preview_window.h"
+
+#include "support/scripted_prompt.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// Pages that take a while to draw: as many long texts as a template may hold, each shrunk into
+// a small box, so that drawing one takes far longer than anything the window does.
+report::PreparedReport slowReport(int pages) {
+    report::PreparedReport prepared;
+    for (int p = 0; p < pages; ++p) {
+        report::PreparedPage page;
+        page.page.width = 210;
+        page.page.height = 297;
+        const QString text =
+            QStringLiteral("第%1页 深圳市华强电子有限公司 ").arg(p + 1).repeated(70);
+        for (int i = 0; i < report::kMaxObjects; ++i) {
+            report::ReportObject o;
+            o.name = QStringLiteral("Memo%1").arg(i);
+            o.box = QRectF(5 + (i % 10) * 20, 5 + (i / 10) * 5.7, 19, 5);
+            o.text = text.left(report::kMaxTextCharacters);
+            o.fontSize = report::kMaxFontPoints;
+            o.wordWrap = true;
+            page.objects.push_back(o);
+        }
+        prepared.pages.push_back(std::move(page));
+    }
+    return prepared;
+}
+
+// Pixels with ink on them (text at 3 points is grey on a screen, not black).
+int inkedPixels(const QImage& image) {
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            inked += qGray(image.pixel(x, y)) < 200;
+    }
+    return inked;
+}
+
+struct Preview {
+    ScriptedPrompt::Scope prompt;
+    std::unique_ptr<PreviewWindow> window;
+    explicit Preview(report::PreparedReport prepared)
+        : window(std::make_unique<PreviewWindow>(std::move(prepared))) {
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        window->activateWindow();
+        activeWindow = QTest::qWaitForWindowActive(window.get());
+    }
+    bool activeWindow = false;
+    PageView* view() const { return window->view(); }
+    bool waitUntilDrawn() const {
+        return QTest::qWaitFor([this] { return view()->isDrawn(); }, 180000);
+    }
+};
+
+} // namespace
+
+// The page is drawn away from the window: a paint while it is being drawn shows a blank page
+// at once, the keys keep working, and of several zooms asked for in a row the last one is
+// what ends up on the screen.
+TEST(PreviewDrawing, TheWindowAnswersWhileAPageIsDrawnAndTheLastZoomWins) {
+    Preview p(slowReport(2));
+    ASSERT_TRUE(p.activeWindow);
+    p.window->setZoom(1.0);
+    p.view()->repaint();
+    EXPECT_FALSE(p.view()->isDrawn());
+    QTest::keyClick(p.window.get(), Qt::Key_PageDown);
+    EXPECT_EQ(p.window->currentPage(), 1);
+    EXPECT_FALSE(p.view()->isDrawn());
+    for (const double zoom : {4.0, 2.0, 0.75})
+        p.window->setZoom(zoom);
+    ASSERT_TRUE(p.waitUntilDrawn());
+    EXPECT_DOUBLE_EQ(p.window->zoom(), 0.75);
+    EXPECT_EQ(p.view()->drawnImage().size(), p.view()->size());
+    EXPECT_GT(inkedPixels(p.view()->grab().toImage()), 1000);
+    // Nothing older arrives later and replaces it.
+    QTest::qWait(300);
+    EXPECT_TRUE(p.view()->isDrawn());
+    EXPECT_EQ(p.view()->drawnImage().size(), p.view()->size());
+}
+
+// A page larger than a screen at a large zoom is drawn around the part in view, not whole: the
+// picture's memory stays bounded, and scrolling brings the part that comes into view.
+TEST(PreviewDrawing, ALargePageAtALargeZoomIsDrawnWhereItIsSeen) {
+    report::PreparedReport prepared;
+    report::PreparedPage page;
+    page.page.width = report::kMaxPageMm;
+    page.page.height = report::kMaxPageMm;
+    for (const QPointF at : {QPointF(5, 5), QPointF(580, 585)}) {
+        report::ReportObject o;
+        o.name = QStringLiteral("Box%1").arg(at.x());
+        o.kind = report::ObjectKind::Rectangle;
+        o.box = QRectF(at, QSizeF(10, 10));
+        o.lineWidth = 2;
+        page.objects.push_back(o);
+    }
+    prepared.pages.push_back(page);
+    Preview p(std::move(prepared));
+    p.window->setZoom(4.0);
+    ASSERT_TRUE(p.waitUntilDrawn());
+    const QSize whole = p.view()->size();
+    EXPECT_GT(qint64(whole.width()) * whole.height(), 4 * PageView::kWholePagePixels);
+    const auto checkDrawn = [&] {
+        const QRect seen = p.view()->visibleRegion().boundingRect();
+        EXPECT_TRUE(p.view()->drawnArea().contains(seen));
+        const QImage image = p.view()->drawnImage();
+        EXPECT_LE(qint64(image.width()) * image.height(), PageView::kWholePagePixels);
+        EXPECT_GT(inkedPixels(p.view()->grab(seen).toImage()), 100);
+    };
+    checkDrawn();
+    auto* scroll = p.window->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(p.waitUntilDrawn());
+    checkDrawn();
+}
