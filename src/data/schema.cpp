@@ -27,8 +27,10 @@ namespace {
 // to case serve the prefix searches; 3: the invoice indexes carry the date and the total, so
 // that the query's count and total are read from an index alone, and the payer is indexed; 4:
 // the payer indexes carry the number and the date, so that a payer search is counted and paged
-// from them alone.
-constexpr int kSchemaVersion = 4;
+// from them alone; 5: the names of payers and items are indexed in pinyin order, so that their
+// lists and lookups are read in that order without sorting, and the delivered operator has
+// its type.
+constexpr int kSchemaVersion = 5;
 
 struct Table {
     const char* name;
@@ -77,6 +79,13 @@ QStringList invoiceIndexes() {
 
 void dropInvoiceIndexes(QSqlQuery& query);
 
+// The lists of names read in pinyin order (collation PINYIN, data/collations.h): the long ones,
+// payers and items, from an index in that order.
+constexpr std::array kPinyinIndexes = {
+    Index{"sw_dwmcb_dwmc_pinyin", "sw_dwmcb (dwmc COLLATE PINYIN)"},
+    Index{"sw_jyxmb_jyxm_pinyin", "sw_jyxmb (jyxm COLLATE PINYIN)"},
+};
+
 // A name column is compared exactly ("is this payer known") through a plain index, and
 // searched by a case-insensitive prefix "like" through an index without regard to case: the
 // engine serves a "like" prefix only from such an index. Pinyin initials are only searched.
@@ -88,12 +97,14 @@ std::vector<Table> tables() {
         {"sw_dwmcb",
          QStringLiteral("dwmc TEXT, pyzjh TEXT COLLATE NOCASE, bh TEXT"),
          {QStringLiteral("CREATE INDEX sw_dwmcb_dwmc ON sw_dwmcb (dwmc)"),
-          QStringLiteral("CREATE INDEX sw_dwmcb_dwmc_nocase ON sw_dwmcb (dwmc COLLATE NOCASE)")}},
+          QStringLiteral("CREATE INDEX sw_dwmcb_dwmc_nocase ON sw_dwmcb (dwmc COLLATE NOCASE)"),
+          kPinyinIndexes[0].create()}},
         {"sw_jyxmb",
          QStringLiteral("jyxm TEXT, pyzjh TEXT COLLATE NOCASE, gg TEXT, dw TEXT"),
          {QStringLiteral("CREATE INDEX sw_jyxmb_jyxm ON sw_jyxmb (jyxm)"),
           QStringLiteral("CREATE INDEX sw_jyxmb_jyxm_nocase ON sw_jyxmb (jyxm COLLATE NOCASE)"),
-          QStringLiteral("CREATE INDEX sw_jyxmb_pyzjh ON sw_jyxmb (pyzjh)")}},
+          QStringLiteral("CREATE INDEX sw_jyxmb_pyzjh ON sw_jyxmb (pyzjh)"),
+          kPinyinIndexes[1].create()}},
         {"sw_djb", invoiceColumns(false), invoiceIndexes()},
         {"sw_djbdy", invoiceColumns(true), {}},
     };
@@ -130,7 +141,7 @@ void fill(QSqlDatabase& db) {
     query.prepare(sql::text(sql::kInsertOperator));
     query.bindValue(QStringLiteral(":py"), QString::fromUtf8(kDeliveredOperatorNumber));
     query.bindValue(QStringLiteral(":zgxm"), QString::fromUtf8(kDeliveredOperatorName));
-    query.bindValue(QStringLiteral(":bz"), QString());
+    query.bindValue(QStringLiteral(":bz"), QString::fromUtf8(kDeliveredOperatorType));
     query.bindValue(QStringLiteral(":mm"), hashPassword(QString::fromUtf8(kDefaultPassword)));
     if (!query.exec())
         throw OpenError(messageOf(query.lastError()));
@@ -232,6 +243,19 @@ void upgradeSchema(QSqlDatabase& db) {
             dropInvoiceIndexes(query);
             for (const QString& index : invoiceIndexes())
                 exec(query, index);
+        }
+        if (version < 5) {
+            // A list rebuilt above has them already.
+            for (const Index& index : kPinyinIndexes) {
+                exec(query,
+                     QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index.name)));
+                exec(query, index.create());
+            }
+            query.prepare(sql::text(sql::kTypeDeliveredOperator));
+            query.bindValue(QStringLiteral(":bz"), QString::fromUtf8(kDeliveredOperatorType));
+            query.bindValue(QStringLiteral(":py"), QString::fromUtf8(kDeliveredOperatorNumber));
+            if (!query.exec())
+                throw OpenError(messageOf(query.lastError()));
         }
         exec(query, versionStatement());
     } catch (...) {

@@ -15,6 +15,7 @@ inline constexpr auto kDatabaseFileName = "kbwDemo.mdb";
 // login dialog's hint names it.
 inline constexpr auto kDeliveredOperatorNumber = "005";
 inline constexpr auto kDeliveredOperatorName = "系统管理员";
+inline constexpr auto kDeliveredOperatorType = "超级用户";
 inline constexpr auto kDefaultPassword = "1";
 
 // Creates a new delivered database at `path`, keyed with `key`: the five tables, their

@@ -1,7 +1,7 @@
 #include "data/sqlcipher_driver.h"
 
+#include "data/collations.h"
 #include "data/exact_sum.h"
-
 #include "data/sqlcipher_result.h"
 #include "data/sqlite_api.h"
 
@@ -83,6 +83,7 @@ bool SqlCipherDriver::open(const QString& db, const QString&, const QString& pas
     ok = ok && sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
                             nullptr) == SQLITE_OK;
     ok = ok && data::installExactSum(db_) == SQLITE_OK;
+    ok = ok && data::registerCollations(db_) == SQLITE_OK;
     if (!ok) {
         setLastError(engineError(db_, tr("Unable to open database"), QSqlError::ConnectionError));
         sqlite3_close(db_);

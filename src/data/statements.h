@@ -13,7 +13,9 @@ QString text(Statement statement);
 
 // Operators.
 inline constexpr const char* kOperatorsByIid[] = {"select * from zgxxb order by iid "};
-inline constexpr const char* kOperatorGrid[] = {"select * from zgxxb  order by iid "};
+// Lists of names are read in pinyin order (data/collations.h); the key orders equal names.
+inline constexpr const char* kOperatorsByName[] = {
+    "select * from zgxxb  order by zgxm collate PINYIN ,iid "};
 // Passwords are stored as hashes, so the login reads them by number and verifies in code.
 inline constexpr const char* kOperatorPasswordsByNumber[] = {
     "select mm from zgxxb where py= :py order by iid "};
@@ -24,17 +26,22 @@ inline constexpr const char* kCountOperatorsByNumber[] = {
 inline constexpr const char* kInsertOperator[] = {
     "insert into zgxxb(py,zgxm,bz,mm) values(:py,:zgxm,:bz,:mm)"};
 inline constexpr const char* kDeleteOperatorByName[] = {"delete from zgxxb where zgxm= :zgxm "};
+// The delivered operator of an older database gets its type, unless it was given one.
+inline constexpr const char* kTypeDeliveredOperator[] = {
+    "update zgxxb set bz= :bz where py= :py and (bz is null or bz='') "};
 // Operators may share a name, so the base-data tab deletes the selected row by its key.
 inline constexpr const char* kDeleteOperatorById[] = {"delete from zgxxb where iid= :iid "};
 
 // Payer units.
 inline constexpr const char* kPayersByIid[] = {"select * from sw_dwmcb order by iid "};
-inline constexpr const char* kPayersByName[] = {"select * from sw_dwmcb order by dwmc "};
+inline constexpr const char* kPayersByName[] = {
+    "select * from sw_dwmcb order by dwmc collate PINYIN ,iid "};
 inline constexpr const char* kPayersNameLike[] = {
-    "select * from sw_dwmcb where dwmc like :dwmc  order by dwmc "};
+    "select * from sw_dwmcb where dwmc like :dwmc  order by dwmc collate PINYIN ,iid "};
 // The payer lookup's search, by name or by initials as its label invites.
 inline constexpr const char* kPayersNameOrInitialsLike[] = {
-    "select * from sw_dwmcb where dwmc like :dwmc or pyzjh like :pyzjh  order by dwmc "};
+    "select * from sw_dwmcb where dwmc like :dwmc or pyzjh like :pyzjh  order by dwmc collate "
+    "PINYIN ,iid "};
 inline constexpr const char* kInsertPayer[] = {
     "insert into sw_dwmcb(dwmc,pyzjh) values(:dwmc,:pyzjh )"};
 inline constexpr const char* kCountPayersByName[] = {
@@ -46,9 +53,11 @@ inline constexpr const char* kDeletePayerById[] = {"delete from sw_dwmcb where i
 
 // Business items.
 inline constexpr const char* kItemsByIid[] = {"select * from sw_jyxmb order by iid "};
-inline constexpr const char* kItemsByName[] = {"select * from sw_jyxmb order by jyxm "};
+inline constexpr const char* kItemsByName[] = {
+    "select * from sw_jyxmb order by jyxm collate PINYIN ,iid "};
 inline constexpr const char* kItemsNameOrInitialsLike[] = {
-    "select * from sw_jyxmb where jyxm like :jyxm or pyzjh like :pyzjh "};
+    "select * from sw_jyxmb where jyxm like :jyxm or pyzjh like :pyzjh  order by jyxm collate "
+    "PINYIN ,iid "};
 inline constexpr const char* kInsertItem[] = {
     "insert into sw_jyxmb(jyxm,gg,dw) values(:jyxm,:gg,:dw )"};
 inline constexpr const char* kCountItemsByName[] = {

@@ -35,10 +35,10 @@ TFormxtbf::TFormxtbf(TGlobal& global, Tdbhouse& house, QWidget* parent)
     Image1 = platform::named(new QLabel(this), "Image1");
     Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(32, 32));
     Image1->setFixedSize(32, 32);
-    RadioButton1 = platform::named(new QRadioButton(QStringLiteral("备份到系统默认路径"), this),
+    RadioButton1 = platform::named(new QRadioButton(QStringLiteral("备份到系统默认路径(&M)"), this),
                                    "RadioButton1");
-    RadioButton2 =
-        platform::named(new QRadioButton(QStringLiteral("备份到指定路径"), this), "RadioButton2");
+    RadioButton2 = platform::named(new QRadioButton(QStringLiteral("备份到指定路径(&Z)"), this),
+                                   "RadioButton2");
     RadioButton1->setChecked(true);
     Edit1 = platform::named(new QLineEdit(this), "Edit1");
     Edit1->setEnabled(false);

@@ -61,7 +61,8 @@ void MonthCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) 
 TBrDateForm::TBrDateForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("BrDateForm"));
     setWindowTitle(QStringLiteral("选择日期"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint);
     setFont(platform::formFont(12));
 
     nf = named(new QLabel(this), "nf");

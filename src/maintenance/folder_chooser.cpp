@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <cerrno>
@@ -74,7 +75,10 @@ Tqdljfm::Tqdljfm(std::vector<Volume> volumes, QWidget* parent)
 
     Label1 = platform::named(new QLabel(this), "Label1");
     Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    BitBtn1 = platform::named(new QPushButton(QStringLiteral("新建文件夹"), this), "BitBtn1");
+    // The frame is fixed: a deep folder's path is cut at the right rather than widening it,
+    // and its tool tip holds the whole path.
+    Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    BitBtn1 = platform::named(new QPushButton(QStringLiteral("新建文件夹(&N)"), this), "BitBtn1");
     BitBtn2 = platform::named(new QPushButton(QStringLiteral("确定&Y"), this), "BitBtn2");
     BitBtn2->setDefault(true);
 
@@ -103,18 +107,16 @@ Tqdljfm::Tqdljfm(std::vector<Volume> volumes, QWidget* parent)
     setAccessibleName(windowTitle());
 
     using platform::ui::connectGuarded;
-    // The tree is read in the background: the opened folder is shown once its branch is there.
+    // The tree is read in the background, and each folder read sorts its branch afresh, which
+    // moves the rows under the view: the opened folder is shown again once the tree has
+    // settled.
     connectGuarded(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
         const QString branch = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-        // Only while the highlight has not left the way to the opened folder: the user may
-        // already be moving through the tree.
-        const QString current = folders_->filePath(DirectoryListBox1->currentIndex());
-        const bool onTheWay = current.isEmpty() || current == opened_ ||
-                              current == QLatin1String("/") ||
-                              opened_.startsWith(current + QLatin1Char('/'));
-        if (onTheWay && (opened_ == path || opened_.startsWith(branch)))
-            showOpenedFolder();
+        if (opened_ == path || opened_.startsWith(branch))
+            keepOpenedFolderInView();
     });
+    connectGuarded(folders_, &QAbstractItemModel::layoutChanged, this,
+                   [this] { keepOpenedFolderInView(); });
     // Enter opens the highlighted folder and does no more: the folder is taken with "确定&Y".
     DirectoryListBox1->installEventFilter(this);
     // Enter and a double click open the highlighted folder.
@@ -207,6 +209,7 @@ void Tqdljfm::openFolder(const QString& path) {
     showOpenedFolder();
     FileListBox1->setRootIndex(files_->setRootPath(opened_));
     Label1->setText(QStringLiteral("当前文件夹：%1").arg(QDir::toNativeSeparators(opened_)));
+    Label1->setToolTip(QDir::toNativeSeparators(opened_));
 }
 
 void Tqdljfm::showOpenedFolder() {
@@ -215,7 +218,29 @@ void Tqdljfm::showOpenedFolder() {
         return;
     DirectoryListBox1->setCurrentIndex(index);
     DirectoryListBox1->expand(index);
-    DirectoryListBox1->scrollTo(index);
+    DirectoryListBox1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void Tqdljfm::keepOpenedFolderInView() {
+    // Only while the highlight has not left the way to the opened folder: the user may
+    // already be moving through the tree.
+    const QString current = folders_->filePath(DirectoryListBox1->currentIndex());
+    const bool onTheWay = current.isEmpty() || current == opened_ ||
+                          current == QLatin1String("/") ||
+                          opened_.startsWith(current + QLatin1Char('/'));
+    if (!onTheWay || inViewPending_)
+        return;
+    // After the view has laid out the rows that came: before, it scrolls to where they were.
+    inViewPending_ = true;
+    QTimer::singleShot(0, this, platform::ui::guard(this, [this] {
+                           inViewPending_ = false;
+                           showOpenedFolder();
+                       }));
+}
+
+void Tqdljfm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    keepOpenedFolderInView();
 }
 
 void Tqdljfm::BitBtn1Click() {

@@ -42,12 +42,16 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Why the volume cannot take a backup, or an empty text.
     QString refusal(const Volume& volume) const;
     void showVolume(int index);
     void showOpenedFolder();
+    // Shows the opened folder again once the view has taken what the tree read meanwhile,
+    // unless the user has moved the highlight off the way to it.
+    void keepOpenedFolderInView();
     void refuse(const QString& text);
 
     std::vector<Volume> volumes_;
@@ -56,4 +60,5 @@ private:
     QString opened_;
     QString chosen_;
     int volume_ = 0;
+    bool inViewPending_ = false;
 };

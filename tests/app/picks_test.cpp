@@ -4,6 +4,7 @@
 #include "app/program_fixture.h"
 #include "reference/modal.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,4 +61,36 @@ TEST(EntryPicks, AnOperatorAddedOnTheBaseDataTabJoinsTheCashierList) {
     ASSERT_EQ(cashiers->count(), 2);
     EXPECT_EQ(cashiers->itemText(1), QStringLiteral("张三"));
     EXPECT_TRUE(cashiers->currentText().isEmpty());
+}
+
+// Keyboard only: Enter on "选择", Enter on the highlighted row; the typing goes on at the next
+// field, never back on "选择", where another Enter would open the lookup again.
+TEST(EntryPicks, AfterAPickTheKeyboardGoesOnAtTheNextField) {
+    Program p;
+    for (const char* payer : {"华强电子', 'hqdz', '4403", "中华书局', 'zhsj', '1101"})
+        p.db.exec(QStringLiteral("insert into sw_dwmcb(dwmc,pyzjh,bh) values('%1')")
+                      .arg(QString::fromUtf8(payer)));
+    for (const char* item : {"餐费', 'cf', '小', '份", "住宿费', 'zsf', '标间', '晚"})
+        p.db.exec(QStringLiteral("insert into sw_jyxmb(jyxm,pyzjh,gg,dw) values('%1')")
+                      .arg(QString::fromUtf8(item)));
+    p.window->show();
+    QCoreApplication::processEvents();
+    EntryTab& e = p.entry();
+    const auto enterOn = [&](QPushButton* button) {
+        QApplication::setActiveWindow(p.window.get());
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+
+    onModal<TFormdcdwxx>([](TFormdcdwxx& d) { QTest::keyClick(d.DBGrid1, Qt::Key_Return); });
+    enterOn(e.BitBtn13);
+    EXPECT_EQ(e.Edit6->text(), QStringLiteral("华强电子"));
+    EXPECT_EQ(p.window->focusWidget(), e.Edit49);
+
+    const ItemLine& line = e.lines[1];
+    onModal<TFormdcsp>([](TFormdcsp& d) { QTest::keyClick(d.DBGrid1, Qt::Key_Return); });
+    enterOn(line.pick);
+    EXPECT_EQ(line.name->text(), QStringLiteral("餐费"));
+    EXPECT_EQ(p.window->focusWidget(), line.amount);
 }

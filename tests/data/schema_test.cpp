@@ -1,3 +1,4 @@
+#include "data/dbhouse.h"
 #include "data/invoice_record.h"
 #include "data/schema.h"
 #include "data/statements.h"
@@ -104,6 +105,78 @@ TEST(Schema, NameSearchesOfTheCatalogueUseIndexes) {
     }
 }
 
+// The lists are read in pinyin order from an index kept in that order: no sort of their own.
+TEST(Schema, NameListsAreReadInPinyinOrderFromAnIndex) {
+    TestDatabase db;
+    struct Case {
+        sql::Statement statement;
+        QString scan;
+    };
+    const Case cases[] = {
+        {sql::kPayersByName, "SCAN TABLE sw_dwmcb USING INDEX sw_dwmcb_dwmc_pinyin"},
+        {sql::kItemsByName, "SCAN TABLE sw_jyxmb USING INDEX sw_jyxmb_jyxm_pinyin"},
+    };
+    for (const Case& c : cases) {
+        QStringList plan;
+        for (const QVariantMap& row :
+             db.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql::text(c.statement)))
+            plan << row["detail"].toString();
+        EXPECT_EQ(plan, QStringList{c.scan});
+    }
+}
+
+// The older database as the previous version left it: no pinyin indexes, the delivered
+// operator without a type.
+TEST(Schema, VersionFourDatabaseGetsThePinyinIndexesAndTheSuperUsersType) {
+    TempProgram program;
+    const QString path = program.file(QStringLiteral("kbwDemo.mdb"));
+    const QString key = QString::fromLatin1(kDeliveredKey);
+    data::createDeliveredDatabase(path, key);
+    const auto indexes = [&](Tdbhouse& house) {
+        QStringList found;
+        for (Tdbhouse::Rows rows = house.read(
+                 QStringLiteral("select name, sql from sqlite_master where name like '%pinyin' "
+                                "order by name"));
+             rows.next();)
+            found << rows.value("name").toString() + ": " + rows.value("sql").toString();
+        return found;
+    };
+    QStringList delivered;
+    {
+        Tdbhouse house;
+        house.openConnection(path, key);
+        delivered = indexes(house);
+    }
+    EXPECT_EQ(delivered,
+              (QStringList{"sw_dwmcb_dwmc_pinyin: CREATE INDEX sw_dwmcb_dwmc_pinyin ON sw_dwmcb "
+                           "(dwmc COLLATE PINYIN)",
+                           "sw_jyxmb_jyxm_pinyin: CREATE INDEX sw_jyxmb_jyxm_pinyin ON sw_jyxmb "
+                           "(jyxm COLLATE PINYIN)"}));
+    {
+        RawConnection raw(path);
+        for (const char* statement : {
+                 "DROP INDEX sw_dwmcb_dwmc_pinyin",
+                 "DROP INDEX sw_jyxmb_jyxm_pinyin",
+                 "UPDATE zgxxb SET bz = '' WHERE py = '005'",
+                 "INSERT INTO zgxxb (py, zgxm, bz, mm) VALUES ('101', '张三', '', 'x')",
+                 "PRAGMA user_version = 4",
+             })
+            raw.exec(QString::fromUtf8(statement));
+    }
+    Tdbhouse house;
+    house.openConnection(path, key);
+    Tdbhouse::Rows version = house.read(QStringLiteral("PRAGMA user_version"));
+    ASSERT_TRUE(version.next());
+    EXPECT_EQ(version.value("user_version").toInt(), 5);
+    // The same entries as a new database has.
+    EXPECT_EQ(indexes(house), delivered);
+    QStringList types;
+    for (Tdbhouse::Rows rows = house.read(sql::kOperatorsByIid); rows.next();)
+        types << rows.value("py").toString() + "/" + rows.value("bz").toString();
+    // Only the delivered operator's empty type is filled.
+    EXPECT_EQ(types, (QStringList{"005/超级用户", "101/"}));
+}
+
 TEST(Schema, VersionOneDatabaseIsUpgradedOnOpenWithItsRowsAndAutonumbers) {
     TempProgram program;
     const QString path = program.file(QStringLiteral("kbwDemo.mdb"));
@@ -134,7 +207,7 @@ TEST(Schema, VersionOneDatabaseIsUpgradedOnOpenWithItsRowsAndAutonumbers) {
         house.openConnection(path, key);
         Tdbhouse::Rows version = house.read(QStringLiteral("PRAGMA user_version"));
         ASSERT_TRUE(version.next());
-        EXPECT_EQ(version.value("user_version").toInt(), 4);
+        EXPECT_EQ(version.value("user_version").toInt(), 5);
         QStringList payers;
         for (Tdbhouse::Rows rows = house.read(sql::kPayersByIid); rows.next();) {
             payers << QStringList{rows.value("iid").toString(), rows.value("dwmc").toString(),

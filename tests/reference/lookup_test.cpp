@@ -4,6 +4,7 @@
 #include "support/scripted_prompt.h"
 #include "support/test_database.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -124,4 +125,43 @@ TEST(ItemLookup, NothingFoundThenEnterKeepsTheDialogAndCancelChoosesNothing) {
         EXPECT_FALSE(TFormdcsp::pick(nullptr, l.db.house));
     }
     EXPECT_TRUE(l.prompt->texts().isEmpty());
+}
+
+// The lists come in pinyin order; Tab passes the grid; a name the column cuts shows whole, and
+// a column the user widens stays wide at the next opening, the dialog widening with it.
+TEST(PayerLookup, PinyinOrderTabPassesTheGridAndWidenedColumnsStay) {
+    Lists l;
+    const QString longName =
+        QStringLiteral("北京市海淀区中关村南大街科技园区第三产业开发有限责任公司"
+                       "附属软件技术服务中心华北分部第一办公室");
+    for (const char* name : {"上海华联", "中华书局", "南京电子"})
+        l.payer(name, "", "");
+    l.payer(longName.toUtf8().constData(), "", "");
+    int firstWidth = 0;
+    onModal<TFormdcdwxx>([&](TFormdcdwxx& d) {
+        QStringList names;
+        for (int row = 0; row < d.DBGrid1->model()->rowCount(); ++row)
+            names << d.DBGrid1->model()->index(row, 1).data().toString();
+        EXPECT_EQ(names, (QStringList{longName, "南京电子", "上海华联", "中华书局"}));
+        EXPECT_EQ(d.DBGrid1->cutText(d.DBGrid1->model()->index(0, 1)), longName);
+        d.activateWindow();
+        QApplication::setActiveWindow(&d);
+        d.DBGrid1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(d.DBGrid1, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), d.DBGrid1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), d.DBGrid1);
+        EXPECT_EQ(d.DBGrid1->currentIndex().row(), 0);
+        firstWidth = d.width();
+        d.DBGrid1->horizontalHeader()->resizeSection(1, 700);
+        d.BitBtn2->click();
+    });
+    EXPECT_FALSE(TFormdcdwxx::pick(nullptr, l.db.house));
+    onModal<TFormdcdwxx>([&](TFormdcdwxx& d) {
+        EXPECT_EQ(d.DBGrid1->columnWidth(1), 700);
+        EXPECT_EQ(d.DBGrid1->cutText(d.DBGrid1->model()->index(0, 1)), QString());
+        EXPECT_GT(d.width(), firstWidth);
+        d.BitBtn2->click();
+    });
+    EXPECT_FALSE(TFormdcdwxx::pick(nullptr, l.db.house));
 }

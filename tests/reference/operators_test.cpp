@@ -96,7 +96,8 @@ TEST(Operators, AddStoresAHashedPasswordAndTellsTheCashierList) {
     EXPECT_EQ(o.tab.DBGrid4->model()->rowCount(), 2);
     for (QLineEdit* e : {o.tab.Edit17, o.tab.Edit18, o.tab.Edit19, o.tab.Edit20})
         EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
-    EXPECT_TRUE(o.tab.ComboBox3->currentText().isEmpty());
+    // The type starts again on "收款员", ready for the next operator.
+    EXPECT_EQ(o.tab.ComboBox3->currentText(), QStringLiteral("收款员"));
 }
 
 TEST(Operators, DeleteTakesTheSelectedRowAndNeverTheSuperUser) {

@@ -359,7 +359,7 @@ void refill(QComboBox* box, Tdbhouse& house, sql::Statement statement, const QSt
 } // namespace
 
 void EntryTab::reloadCashiers() {
-    refill(ComboBox11, house_, sql::kOperatorsByIid, QStringLiteral("zgxm"));
+    refill(ComboBox11, house_, sql::kOperatorsByName, QStringLiteral("zgxm"));
 }
 
 void EntryTab::reloadLists() {

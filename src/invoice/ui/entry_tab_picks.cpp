@@ -19,9 +19,10 @@ void EntryTab::BitBtn13Click() {
     if (const auto payer = pickPayer(this)) {
         Edit6->setText(payer->dwmc);
         Edit49->setText(payer->bh);
-        // The clerk goes on typing after the picked fields.
-        if (BitBtn13->hasFocus())
-            focusNextChild();
+        // The clerk goes on typing at the next field. Not asked of the button: after a lookup
+        // dialog the window has not got its focus back yet, and an Enter on the button would
+        // open the lookup again.
+        Edit49->setFocus(Qt::TabFocusReason);
     }
 }
 
@@ -33,7 +34,6 @@ void EntryTab::pickItemLine(size_t index) {
         line.name->setText(item->jyxm);
         line.model->setText(item->gg);
         line.unit->setText(item->dw);
-        if (line.pick->hasFocus())
-            line.amount->setFocus(Qt::TabFocusReason);
+        line.amount->setFocus(Qt::TabFocusReason);
     }
 }

@@ -1,12 +1,14 @@
 #include "platform/ui/guarded_application.h"
 
 #include "platform/prompt.h"
+#include "platform/ui/fixed_frames.h"
 #include "platform/ui/keyboard.h"
 
 #include <exception>
 
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
     platform::ui::installKeyboardConventions(*this);
+    platform::ui::installFixedFrames(*this);
 }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {

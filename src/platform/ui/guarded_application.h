@@ -2,9 +2,10 @@
 
 #include <QApplication>
 
-// The application object of the program and of the widget tests. An error that escapes an
-// event handler despite the guards is shown with its own message instead of ending the
-// program, and counted, so that tests can prove no handler lets one out.
+// The application object of the program and of the widget tests, with the program's keyboard
+// habits and fixed frames. An error that escapes an event handler despite the guards is shown
+// with its own message instead of ending the program, and counted, so that tests can prove no
+// handler lets one out.
 class GuardedApplication final : public QApplication {
     Q_OBJECT
 public:

@@ -11,9 +11,29 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+namespace {
+
+// A name as it is kept: without blanks at either end. Blanks alone are no name.
+QString nameIn(const QLineEdit* field) {
+    return field->text().trimmed();
+}
+
+} // namespace
+
+void BaseDataTab::refuse(const QString& message, QWidget* field) {
+    platform::inform(this, message);
+    if (!field)
+        return;
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else if (auto* box = qobject_cast<QComboBox*>(field); box && box->lineEdit())
+        box->lineEdit()->selectAll();
+}
+
 void BaseDataTab::Edit14Exit() {
     payerNameTyped_ = false;
-    if (!Edit14->text().isEmpty())
+    if (!nameIn(Edit14).isEmpty())
         Edit15->setText(reference::PinyinInitials(Edit14->text()));
 }
 
@@ -22,31 +42,40 @@ void BaseDataTab::BitBtn14Click() {
     // reached.
     if (payerNameTyped_)
         Edit14Exit();
-    if (Edit14->text().isEmpty()) {
-        platform::inform(this, QStringLiteral("付款单位名称不能为空！"));
+    const QString name = nameIn(Edit14);
+    if (name.isEmpty()) {
+        refuse(QStringLiteral("付款单位名称不能为空！"), Edit14);
         return;
     }
-    house_.execute(sql::kInsertPayer, {{QStringLiteral(":dwmc"), Edit14->text()},
-                                       {QStringLiteral(":pyzjh"), Edit15->text()}});
+    const QVariant iid =
+        house_
+            .execute(sql::kInsertPayer, {{QStringLiteral(":dwmc"), name},
+                                         {QStringLiteral(":pyzjh"), Edit15->text().trimmed()}})
+            .lastInsertId();
     Edit14->clear();
     Edit15->clear();
     payerNameTyped_ = false;
     Edit14->setFocus(Qt::OtherFocusReason);
     showPayers();
+    DBGrid2->showRowWhere("iid", iid);
 }
 
 void BaseDataTab::BitBtn16Click() {
-    if (Edit16->text().isEmpty()) {
-        platform::inform(this, QStringLiteral("经营项目名称不能为空！"));
+    const QString name = nameIn(Edit16);
+    if (name.isEmpty()) {
+        refuse(QStringLiteral("经营项目名称不能为空！"), Edit16);
         return;
     }
-    house_.execute(sql::kInsertItem, {{QStringLiteral(":jyxm"), Edit16->text()},
-                                      {QStringLiteral(":gg"), Edit46->text()},
-                                      {QStringLiteral(":dw"), Edit47->text()}});
+    const QVariant iid = house_
+                             .execute(sql::kInsertItem, {{QStringLiteral(":jyxm"), name},
+                                                         {QStringLiteral(":gg"), Edit46->text()},
+                                                         {QStringLiteral(":dw"), Edit47->text()}})
+                             .lastInsertId();
     for (QLineEdit* e : {Edit16, Edit46, Edit47})
         e->clear();
     Edit16->setFocus(Qt::OtherFocusReason);
     showItems();
+    DBGrid3->showRowWhere("iid", iid);
 }
 
 void BaseDataTab::deleteCurrent(platform::BoundGrid* grid, const char* nameField,
@@ -80,36 +109,37 @@ void BaseDataTab::SpeedButton17Click() {
     };
     const Required required[] = {{Edit17->text(), "员工姓名不能为空！", Edit17},
                                  {Edit18->text(), "员工编号不能为空！", Edit18},
-                                 {ComboBox3->currentText(), "员工类型不能为空！", nullptr},
+                                 {ComboBox3->currentText(), "员工类型不能为空！", ComboBox3},
                                  {Edit19->text(), "登录密码不能为空！", Edit19},
                                  {Edit20->text(), "确认密码不能为空！", Edit20}};
     for (const Required& r : required) {
         if (r.text.isEmpty()) {
-            platform::inform(this, QString::fromUtf8(r.message));
-            if (r.focus)
-                r.focus->setFocus(Qt::OtherFocusReason);
+            refuse(QString::fromUtf8(r.message), r.focus);
             return;
         }
     }
     if (Edit19->text() != Edit20->text()) {
-        platform::inform(this, QStringLiteral("登密码和确认密码不相同，不能保存数据！"));
+        refuse(QStringLiteral("登密码和确认密码不相同，不能保存数据！"), Edit20);
         return;
     }
     const QString number = Edit18->text();
     if (house_.count(sql::kCountOperatorsByNumber, {{QStringLiteral(":py"), number}}) != 0) {
-        platform::inform(this, QStringLiteral("员工编号相同，不能保存！"));
+        refuse(QStringLiteral("员工编号相同，不能保存！"), Edit18);
         return;
     }
-    house_.execute(sql::kInsertOperator,
-                   {{QStringLiteral(":py"), number},
-                    {QStringLiteral(":zgxm"), Edit17->text()},
-                    {QStringLiteral(":bz"), ComboBox3->currentText()},
-                    {QStringLiteral(":mm"), data::hashPassword(Edit19->text())}});
+    const QVariant iid = house_
+                             .execute(sql::kInsertOperator,
+                                      {{QStringLiteral(":py"), number},
+                                       {QStringLiteral(":zgxm"), Edit17->text()},
+                                       {QStringLiteral(":bz"), ComboBox3->currentText()},
+                                       {QStringLiteral(":mm"), data::hashPassword(Edit19->text())}})
+                             .lastInsertId();
     showOperators();
+    DBGrid4->showRowWhere("iid", iid);
     emit operatorsChanged();
     for (QLineEdit* e : {Edit18, Edit17, Edit19, Edit20})
         e->clear();
-    ComboBox3->setEditText(QString());
+    resetOperatorType();
     Edit18->setFocus(Qt::OtherFocusReason);
 }
 
@@ -135,5 +165,5 @@ void BaseDataTab::SpeedButton25Click() {
     const QString name = DBGrid4->currentValue("zgxm").toString();
     if (!platform::confirm(this, QStringLiteral("您确定要修改姓名为：%1的密码吗？").arg(name)))
         return;
-    Formmmxg->changeFor(DBGrid4->currentValue("py").toString());
+    Formmmxg->changeFor(DBGrid4->currentValue("py").toString(), name);
 }

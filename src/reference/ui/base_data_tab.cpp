@@ -66,7 +66,7 @@ void BaseDataTab::buildControls() {
     ComboBox3->setCompleter(nullptr);
     ComboBox3->setInsertPolicy(QComboBox::NoInsert);
     ComboBox3->addItems({QStringLiteral("收款员"), QString()});
-    ComboBox3->setEditText(QString());
+    resetOperatorType();
     SpeedButton17 = named(new QPushButton(QStringLiteral("保存"), this), "SpeedButton17");
     SpeedButton18 = named(new QPushButton(QStringLiteral("删除"), this), "SpeedButton18");
     SpeedButton25 = named(new QPushButton(QStringLiteral("密码修改"), this), "SpeedButton25");
@@ -74,6 +74,8 @@ void BaseDataTab::buildControls() {
         new platform::BoundGrid(
             &house_.qyg, {{"zgxm", "姓名", 129}, {"py", "编号", 77}, {"bz", "类型", 70}}, this),
         "DBGrid4");
+    for (platform::BoundGrid* grid : {DBGrid2, DBGrid3, DBGrid4})
+        grid->rememberWidthsAs(grid->objectName());
     DBGrid2->setAccessibleName(QStringLiteral("付款单位信息表"));
     DBGrid3->setAccessibleName(QStringLiteral("经营项目设置"));
     DBGrid4->setAccessibleName(QStringLiteral("员工表/操作员表"));
@@ -103,6 +105,22 @@ void BaseDataTab::buildControls() {
                      {Edit19, Edit20}, {Edit20, SpeedButton17}};
     for (const auto& [field, next] : enterMovesTo_)
         field->installEventFilter(this);
+}
+
+void BaseDataTab::resetOperatorType() {
+    ComboBox3->setCurrentIndex(0);
+    ComboBox3->setEditText(ComboBox3->itemText(0));
+}
+
+void BaseDataTab::stepOperatorType(int step) {
+    // From a typed text that is no entry, Down starts at the first entry and Up at the last.
+    const int count = ComboBox3->count();
+    int index = ComboBox3->findText(ComboBox3->currentText(), Qt::MatchExactly);
+    if (index < 0)
+        index = step > 0 ? -1 : count;
+    index = ((index + step) % count + count) % count;
+    ComboBox3->setCurrentIndex(index);
+    ComboBox3->setEditText(ComboBox3->itemText(index));
 }
 
 QWidget* BaseDataTab::payerGroup() {
@@ -208,13 +226,13 @@ void BaseDataTab::refresh() {
 }
 
 void BaseDataTab::showPayers() {
-    house_.show(house_.qdw, sql::kPayersByIid);
+    house_.show(house_.qdw, sql::kPayersByName);
 }
 void BaseDataTab::showItems() {
-    house_.show(house_.qxmcx, sql::kItemsByIid);
+    house_.show(house_.qxmcx, sql::kItemsByName);
 }
 void BaseDataTab::showOperators() {
-    house_.show(house_.qyg, sql::kOperatorGrid);
+    house_.show(house_.qyg, sql::kOperatorsByName);
 }
 
 void BaseDataTab::BitBtn24Click() {
@@ -239,7 +257,14 @@ bool BaseDataTab::filterEvent(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress)
         return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const int key = keyEvent->key();
+    // Both arrows go round the type's entries; Alt+Down still opens the list.
+    if (watched == ComboBox3 && (key == Qt::Key_Up || key == Qt::Key_Down) &&
+        !(keyEvent->modifiers() & Qt::AltModifier)) {
+        stepOperatorType(key == Qt::Key_Down ? 1 : -1);
+        return true;
+    }
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;
     const auto next = enterMovesTo_.find(watched);

@@ -82,6 +82,12 @@ private:
     QWidget* itemGroup();
     QWidget* operatorGroup();
     bool filterEvent(QObject* watched, QEvent* event);
+    // The type box back on its first entry, "收款员".
+    void resetOperatorType();
+    // The type box one entry on (1) or back (-1), round from the last entry to the first.
+    void stepOperatorType(int step);
+    // A refusal: the message, then the focus on the field at fault with its text selected.
+    void refuse(const QString& message, QWidget* field);
     // Deletes the current row of `grid` by its key after asking `question` + its `nameField`.
     void deleteCurrent(platform::BoundGrid* grid, const char* nameField, const QString& question,
                        sql::Statement statement, void (BaseDataTab::*reopen)());

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@ TFormmmxg::TFormmmxg(Tdbhouse& house, QWidget* parent) : QDialog(parent), house_
                    Qt::WindowTitleHint);
     setFont(platform::formFont(12));
 
+    Label4 = named(new QLabel(this), "Label4");
     auto* fields = new QGridLayout;
     int row = 0;
     for (auto [edit, name, label] :
@@ -42,6 +44,7 @@ TFormmmxg::TFormmmxg(Tdbhouse& house, QWidget* parent) : QDialog(parent), house_
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
     auto* page = new QVBoxLayout(this);
+    page->addWidget(Label4);
     page->addLayout(fields);
     page->addLayout(buttons);
     page->setSizeConstraint(QLayout::SetFixedSize);
@@ -51,9 +54,16 @@ TFormmmxg::TFormmmxg(Tdbhouse& house, QWidget* parent) : QDialog(parent), house_
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
-bool TFormmmxg::changeFor(const QString& operatorNumber) {
+bool TFormmmxg::changeFor(const QString& operatorNumber, const QString& name) {
     number = operatorNumber;
+    Label4->setText(QStringLiteral("员工：%1（编号 %2）").arg(name, operatorNumber));
     return exec() == QDialog::Accepted;
+}
+
+void TFormmmxg::refuse(const QString& message, QLineEdit* field) {
+    platform::inform(this, message);
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
 }
 
 void TFormmmxg::clearFields() {
@@ -73,17 +83,19 @@ void TFormmmxg::done(int result) {
 }
 
 void TFormmmxg::BitBtn1Click() {
-    if (Edit1->text().isEmpty() || Edit2->text().isEmpty() || Edit3->text().isEmpty()) {
-        platform::inform(this, QStringLiteral("密码录入不全！"));
-        return;
+    for (QLineEdit* e : {Edit1, Edit2, Edit3}) {
+        if (e->text().isEmpty()) {
+            refuse(QStringLiteral("密码录入不全！"), e);
+            return;
+        }
     }
     if (Edit2->text() != Edit3->text()) {
-        platform::inform(this, QStringLiteral("密码和确认密码不相同！"));
+        refuse(QStringLiteral("密码和确认密码不相同！"), Edit3);
         return;
     }
     // Passwords are stored hashed: the old one is verified here, never compared in SQL.
     if (!data::operatorPasswordMatches(house_, number, Edit1->text())) {
-        platform::inform(this, QStringLiteral("原密码输入不对！"));
+        refuse(QStringLiteral("原密码输入不对！"), Edit1);
         return;
     }
     data::setOperatorPassword(house_, number, Edit3->text());

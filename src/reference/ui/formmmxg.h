@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class Tdbhouse;
@@ -14,13 +15,14 @@ class TFormmmxg : public QDialog {
 public:
     explicit TFormmmxg(Tdbhouse& house, QWidget* parent = nullptr);
 
-    // Shows the dialog modally for the operator with this number; true when the password was
-    // changed.
-    bool changeFor(const QString& number);
+    // Shows the dialog modally for the operator with this number and name, which it names at
+    // its top; true when the password was changed.
+    bool changeFor(const QString& number, const QString& name);
 
     void BitBtn1Click(); // "确定"
     void BitBtn2Click(); // "返回"
 
+    QLabel* Label4;   // whose password it is
     QLineEdit* Edit1; // 原密码
     QLineEdit* Edit2; // 新密码
     QLineEdit* Edit3; // 确认密码
@@ -37,6 +39,8 @@ protected:
 
 private:
     void clearFields();
+    // A refusal: the message, then the focus on the field at fault with its text selected.
+    void refuse(const QString& message, QLineEdit* field);
 
     Tdbhouse& house_;
 };

@@ -16,16 +16,14 @@
 #include <QScreen>
 #include <QSqlQueryModel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using platform::named;
 
 LookupDialog::LookupDialog(Tdbhouse& house, QSqlQueryModel& query,
                            std::vector<platform::GridColumn> columns, const QString& label,
-                           QWidget* parent)
+                           const QString& widthsKey, QWidget* parent)
     : QDialog(parent), house_(house) {
-    int gridWidth = 0;
-    for (const platform::GridColumn& c : columns)
-        gridWidth += c.shown ? c.width : 0;
     setFont(platform::formFont(12));
     GroupBox1 = named(new QGroupBox(QStringLiteral("查询条件"), this), "GroupBox1");
     BitBtn1 = named(new QPushButton(QStringLiteral("选择"), GroupBox1), "BitBtn1");
@@ -34,6 +32,7 @@ LookupDialog::LookupDialog(Tdbhouse& house, QSqlQueryModel& query,
     Label1 = named(platform::labelFor(label, Edit1, GroupBox1), "Label1");
     BitBtn3 = named(new QPushButton(QStringLiteral("查询"), GroupBox1), "BitBtn3");
     DBGrid1 = named(new platform::BoundGrid(&query, std::move(columns), this), "DBGrid1");
+    DBGrid1->rememberWidthsAs(widthsKey);
     DBGrid1->setAccessibleName(QStringLiteral("查询结果"));
     // Enter belongs to the field or grid that has the focus, never to a default button.
     for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
@@ -51,8 +50,12 @@ LookupDialog::LookupDialog(Tdbhouse& house, QSqlQueryModel& query,
     page->addWidget(DBGrid1, 1);
     page->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Room for the row marks, the frame and the scroll bar besides the columns.
-    DBGrid1->setFixedSize(gridWidth + DBGrid1->verticalHeader()->sizeHint().width() + 24, 320);
+    // Room for the row marks, the frame and the scroll bar besides the columns as the user
+    // left them, within the screen.
+    int gridWidth = DBGrid1->columnsWidth() + DBGrid1->verticalHeader()->sizeHint().width() + 24;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        gridWidth = std::min(gridWidth, screen->availableGeometry().width() - 80);
+    DBGrid1->setFixedSize(gridWidth, 320);
 
     using platform::ui::connectGuarded;
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });

@@ -43,8 +43,9 @@ public:
                                       const std::function<std::unique_ptr<LookupDialog>()>& make);
 
 protected:
+    // `widthsKey` names the grid's column widths in the settings file.
     LookupDialog(Tdbhouse& house, QSqlQueryModel& query, std::vector<platform::GridColumn> columns,
-                 const QString& label, QWidget* parent);
+                 const QString& label, const QString& widthsKey, QWidget* parent);
 
     // Opens the dialog's query with its search statement for `pattern` (the text and "%").
     virtual void search(const QString& pattern) = 0;

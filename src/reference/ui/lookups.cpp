@@ -14,7 +14,8 @@ QString field(const QSqlQueryModel& query, int row, const char* name) {
 
 TFormdcdwxx::TFormdcdwxx(Tdbhouse& house, QWidget* parent)
     : LookupDialog(house, house.qdc, {{"dwmc", "单位名称", 355}, {"pyzjh", "拼单助记符", 160}},
-                   QStringLiteral("输入付款单位名称/拼音助记符"), parent) {
+                   QStringLiteral("输入付款单位名称/拼音助记符"),
+                   QStringLiteral("Formdcdwxx.DBGrid1"), parent) {
     setObjectName(QStringLiteral("Formdcdwxx"));
     setWindowTitle(QStringLiteral("信息查询"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -35,9 +36,9 @@ std::optional<reference::PayerPick> TFormdcdwxx::pick(QWidget* parent, Tdbhouse&
 }
 
 TFormdcsp::TFormdcsp(Tdbhouse& house, QWidget* parent)
-    : LookupDialog(house, house.qdcsp,
-                   {{"jyxm", "品名", 213}, {"gg", "规格", 199}, {"dw", "单位", 90}},
-                   QStringLiteral("输入品名/拼音助记符"), parent) {
+    : LookupDialog(
+          house, house.qdcsp, {{"jyxm", "品名", 213}, {"gg", "规格", 199}, {"dw", "单位", 90}},
+          QStringLiteral("输入品名/拼音助记符"), QStringLiteral("Formdcsp.DBGrid1"), parent) {
     setObjectName(QStringLiteral("Formdcsp"));
     setWindowTitle(QStringLiteral("品名信息"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
