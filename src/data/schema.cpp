@@ -222,6 +222,17 @@ void checkTables(const QSqlDatabase& db) {
     }
 }
 
+void upgradeRows(QSqlDatabase& db, int version) {
+    if (version < 5) {
+        QSqlQuery query(db);
+        query.prepare(sql::text(sql::kTypeDeliveredOperator));
+        query.bindValue(QStringLiteral(":bz"), QString::fromUtf8(kDeliveredOperatorType));
+        query.bindValue(QStringLiteral(":py"), QString::fromUtf8(kDeliveredOperatorNumber));
+        if (!query.exec())
+            throw OpenError(messageOf(query.lastError()));
+    }
+}
+
 void upgradeSchema(QSqlDatabase& db) {
     QSqlQuery query(db);
     exec(query, QStringLiteral("PRAGMA user_version"));
@@ -251,12 +262,8 @@ void upgradeSchema(QSqlDatabase& db) {
                      QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index.name)));
                 exec(query, index.create());
             }
-            query.prepare(sql::text(sql::kTypeDeliveredOperator));
-            query.bindValue(QStringLiteral(":bz"), QString::fromUtf8(kDeliveredOperatorType));
-            query.bindValue(QStringLiteral(":py"), QString::fromUtf8(kDeliveredOperatorNumber));
-            if (!query.exec())
-                throw OpenError(messageOf(query.lastError()));
         }
+        upgradeRows(db, version);
         exec(query, versionStatement());
     } catch (...) {
         query.finish();

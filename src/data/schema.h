@@ -47,6 +47,12 @@ std::vector<SchemaEntry> currentSchemaEntries();
 // its rows, operators included, from the backup. Throws data::OpenError.
 void createSchema(QSqlDatabase& db);
 
+// Brings the rows of a database of schema `version` to what the current version keeps in
+// them (the delivered operator's type, say), inside the caller's transaction: part of every
+// upgrade, and of a restore, which copies an older backup's rows into a current schema.
+// Throws data::OpenError.
+void upgradeRows(QSqlDatabase& db, int version);
+
 // Brings a database of an older version of the program to the current schema, in one
 // transaction, its rows kept. Throws data::OpenError.
 void upgradeSchema(QSqlDatabase& db);

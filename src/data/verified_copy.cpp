@@ -125,6 +125,11 @@ qint64 countRows(sqlite3* db, const QString& table) {
     return count.step() ? sqlite3_column_int64(count.get(), 0) : 0;
 }
 
+int schemaVersionOf(sqlite3* db) {
+    Statement version(db, QStringLiteral("PRAGMA user_version"));
+    return version.step() ? sqlite3_column_int(version.get(), 0) : 0;
+}
+
 struct Cancelled {};
 
 // The rows of our tables from `source` into the same tables of `target`, with their keys, and
@@ -298,6 +303,7 @@ std::optional<VerifiedCopy> makeRestoredCopy(const QString& file, const QString&
         try {
             createSchema(db);
             rebuildInvoiceIndexesAfter(db, [&] { copyRows(source.handle(), target.handle(), progress); });
+            upgradeRows(db, schemaVersionOf(source.handle()));
         } catch (const Cancelled&) {
             db.rollback();
             return std::nullopt;

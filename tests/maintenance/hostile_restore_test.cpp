@@ -207,6 +207,12 @@ TEST(HostileRestore, DatabasesOfEarlierVersionsAreOurs) {
         ASSERT_EQ(restored.outcome, Outcome::Done);
         EXPECT_EQ(f.numbersIn(f.db.path()), QStringList{QStringLiteral("V1")});
         EXPECT_EQ(sorted(entriesOf(f.db.path())), sorted(data::currentSchemaEntries()));
+        // What an upgrade writes into the rows, a restore writes too.
+        EXPECT_EQ(f.db.rows(QStringLiteral("select bz from zgxxb where py = '005'"))
+                      .front()
+                      .value(QStringLiteral("bz"))
+                      .toString(),
+                  QString::fromUtf8(data::kDeliveredOperatorType));
     }
 }
 
