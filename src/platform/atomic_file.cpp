@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <sys/stat.h>
@@ -35,8 +36,17 @@ void writeFileAtomically(const QString& path, const FileWriter& write, FileAcces
     if (!file.open(QIODevice::WriteOnly))
         throw FileWriteError(path);
     // Narrowed before the first byte is written, so the secret is never readable by others.
-    if (access == FileAccess::OwnerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
-        throw FileWriteError(path);
+    // A folder shared by a group (set-group-ID) lets that group in as well, or the other clerks
+    // of the shop could no longer read the settings once one of them had saved them.
+    if (access == FileAccess::OwnerOnly) {
+        struct stat folder {};
+        const bool shared =
+            ::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) == 0 &&
+            (folder.st_mode & S_ISGID);
+        const mode_t mode = shared ? (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP) : (S_IRUSR | S_IWUSR);
+        if (::fchmod(file.handle(), mode) != 0)
+            throw FileWriteError(path);
+    }
     // QSaveFile buffers: a write that fails on a full disk can surface only at the flush, and
     // commit() does not always notice it. Nothing is renamed unless both succeeded.
     if (!write(file))

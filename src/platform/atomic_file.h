@@ -21,7 +21,8 @@ private:
 
 enum class FileAccess {
     Keep,      // an existing file keeps its permissions; a new one gets the usual ones
-    OwnerOnly, // 0600, also when an existing file is replaced: the file holds a secret
+    OwnerOnly, // 0600, also when an existing file is replaced: the file holds a secret; 0660
+               // in a folder shared by its group (set-group-ID)
 };
 
 // Replaces the file at `path` with `bytes`: they go to a temporary file beside it, which is

@@ -1,6 +1,9 @@
 // piaoju-admin: small administration commands over the program's own libraries.
 
 #include "command.h"
+#include "help.h"
+
+#include "platform/program_folder.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -37,6 +40,52 @@ static void printUsage(QTextStream& err) {
         err << "  " << command.name << ' ' << command.usage << '\n';
 }
 
+// Commands that work on a program folder name it first in their usage.
+static bool takesProgramFolder(const AdminCommand& command) {
+    return QLatin1String(command.usage).startsWith(QLatin1String("PROGRAM_FOLDER"));
+}
+
+// The words a command's usage requires: its placeholders outside brackets.
+static qsizetype requiredWords(const AdminCommand& command) {
+    qsizetype count = 0;
+    int depth = 0;
+    for (const QString& word :
+         QString::fromLatin1(command.usage).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        depth += word.count(QLatin1Char('['));
+        if (depth == 0)
+            ++count;
+        depth -= word.count(QLatin1Char(']'));
+    }
+    return count;
+}
+
+// Puts the program folder first, where every such command reads it: `--folder DIR` (anywhere)
+// when given; the first word, as ever, when the command has all its words; and when one word is
+// missing, the folder the program itself would use (PIAOJU_HOME, the user's data folder).
+// Every option of these commands takes one value.
+static QStringList withProgramFolder(const AdminCommand& command, QStringList args) {
+    QString folder;
+    qsizetype words = 0;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) {
+            folder = args[i + 1];
+            args.remove(i--, 2);
+        } else if (args[i].startsWith(QLatin1String("--folder="))) {
+            folder = args[i].mid(9);
+            args.remove(i--);
+        } else if (args[i].startsWith(QLatin1String("--"))) {
+            ++i;
+        } else {
+            ++words;
+        }
+    }
+    if (folder.isEmpty() && words == requiredWords(command) - 1)
+        folder = platform::chooseProgramFolder(QString()).path;
+    if (!folder.isEmpty())
+        args.prepend(folder);
+    return args;
+}
+
 int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> application;
     if (argc > 1 && adminCommandDraws(argv[1])) {
@@ -58,9 +107,24 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+        printHelp(kCommands, out);
+        return 0;
+    }
+    if (name == QLatin1String("--version")) {
+        out << "piaoju-admin " << PIAOJU_VERSION << '\n';
+        return 0;
+    }
     for (const AdminCommand& command : kCommands) {
-        if (name == QLatin1String(command.name))
-            return command.run(args, out, err);
+        if (name != QLatin1String(command.name))
+            continue;
+        if (!args.isEmpty() &&
+            (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
+            printCommandHelp(command, out);
+            return 0;
+        }
+        return command.run(takesProgramFolder(command) ? withProgramFolder(command, args) : args,
+                           out, err);
     }
     err << "piaoju-admin: unknown command " << name << "\n\n";
     printUsage(err);
