@@ -107,18 +107,18 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The piaoju developers")
 set(CPACK_PACKAGE_CONTACT "piaoju maintainers <maintainers@users.noreply.c-seed-89bf6328.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "type, save, search and print invoices on pre-printed forms")
+# CPack puts the summary first and indents these lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "type, save, search and print invoices on pre-printed forms
- piaoju (machine-printed invoice management) is a desktop program for small
- businesses in China that issue machine-printed invoices and receipts. An
- operator logs in, types an invoice while the program keeps its total and the
- amount in Chinese capitals, saves it in an encrypted local database and prints
- it with its QR code on pre-printed paper forms through an adjustable report
- template. Saved invoices are searched, counted, totalled, copied back,
- deleted and exported to spreadsheets; the database is backed up and restored
- from the program or with piaoju-admin.
- .
- The program's window speaks Chinese.")
+    "piaoju (machine-printed invoice management) is a desktop program for small
+businesses in China that issue machine-printed invoices and receipts. An
+operator logs in, types an invoice while the program keeps its total and the
+amount in Chinese capitals, saves it in an encrypted local database and prints
+it with its QR code on pre-printed paper forms through an adjustable report
+template. Saved invoices are searched, counted, totalled, copied back,
+deleted and exported to spreadsheets; the database is backed up and restored
+from the program or with piaoju-admin.
+
+The program's window speaks Chinese.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from the binaries; what the program loads by name at run time does not:

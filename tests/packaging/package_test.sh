@@ -9,7 +9,7 @@
 #   until its login dialog has opened the database of a newly laid-out data folder; removes
 #   the package and whatever apt brought with it, leaving the machine's package list as it was.
 set -euo pipefail
-mode=$1 build=$2 work=$3 version=$4
+mode=$1 build=$2 work=$(realpath -m "$3") version=$4
 appid=org.piaoju.piaoju
 deb=$work/deb/piaoju_${version}_amd64.deb
 
@@ -117,10 +117,10 @@ EOF
 
     # What the package carries runs: stripped, with its libraries.
     "$root/usr/bin/piaoju" --version | grep -qx "piaoju $version" || fail "packaged piaoju --version"
-    "$root/usr/bin/piaoju-admin" capitals 12.5 | grep -q 壹拾贰元伍角 || fail "packaged piaoju-admin"
+    "$root/usr/bin/piaoju-admin" capitals 12.5 | grep -qx 壹拾贰圆伍角 || fail "packaged piaoju-admin"
 
     # Errors fail; warnings and notes are said, and the note of the change lists them.
-    lintian --fail-on error --display-level '>=warning' --suppress-tags running-with-root-privileges "$deb" ||
+    lintian --fail-on error --display-level '>=warning' "$deb" ||
         fail "lintian found errors"
     echo "package_contents: $(basename "$deb") $(stat -c %s "$deb") bytes," \
         "installed size $(dpkg-deb -f "$deb" Installed-Size) KiB"
@@ -161,7 +161,7 @@ install_test() {
     /usr/bin/piaoju --version | grep -qx "piaoju $version" || fail "/usr/bin/piaoju --version"
 
     # A fresh user: nothing in HOME yet. The login dialog opens the database when it shows, so
-    # the database open in the process says the dialog is up over a laid-out folder.
+    # the database open in the process after the lay-out says the dialog is up.
     local data=$home/.local/share/piaoju
     env -u PIAOJU_HOME -u XDG_DATA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
         /usr/bin/piaoju >"$work/start.log" 2>&1 &
@@ -169,7 +169,8 @@ install_test() {
     local up=
     for _ in $(seq 600); do
         kill -0 "$program" 2>/dev/null || { cat "$work/start.log"; fail "the installed program ended"; }
-        if ls -l "/proc/$program/fd" 2>/dev/null | grep -q "$data/kbwDemo.mdb"; then
+        # backup/ comes last in the lay-out, after the new database is closed again.
+        if [ -d "$data/backup" ] && ls -l "/proc/$program/fd" | grep -q " -> $data/kbwDemo.mdb$"; then
             up=yes
             break
         fi
