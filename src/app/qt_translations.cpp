@@ -6,10 +6,12 @@
 #include <QTranslator>
 
 bool loadQtTranslations(QCoreApplication& app) {
-    auto* translator = new QTranslator(&app);
     // Chinese whatever the machine's locale: every other text of the program is Chinese too.
-    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                          QStringLiteral("_"),
+    // The dates and units Qt's dialogs show follow the default locale.
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;

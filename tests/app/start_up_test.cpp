@@ -121,6 +121,7 @@ namespace {
 struct QtChinese : testing::Test {
     QtChinese() { loaded = loadQtTranslations(*QCoreApplication::instance()); }
     ~QtChinese() override {
+        QLocale::setDefault(QLocale::system());
         for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
             QCoreApplication::removeTranslator(t);
             delete t;
@@ -165,6 +166,7 @@ TEST_F(QtChinese, FileAndPrintDialogsAndStandardButtonsSpeakChinese) {
         EXPECT_FALSE(texts.contains(QString::fromUtf8(english))) << english;
     print.hide();
 
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
     QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
                          QDialogButtonBox::No);
     EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
