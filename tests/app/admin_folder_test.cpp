@@ -1,4 +1,4 @@
-// piaoju-admin: the program folder of its commands (--folder, the first word, PIAOJU_HOME),
+// piaoju-admin: the program folder of its commands (--folder or the first word),
 // its Chinese help and the bash completion of its commands.
 
 #include "support/files.h"
@@ -46,48 +46,41 @@ QString countLine(int count) {
 
 } // namespace
 
-TEST(AdminFolder, TheFolderComesFromTheOptionTheFirstWordOrPiaojuHome) {
+TEST(AdminFolder, TheFolderComesFromTheOptionOrTheFirstWord) {
     SeededFolder three(3);
     SeededFolder five(5);
     const QString a = three.dir.path();
     const QString b = five.dir.path();
-    struct Case {
-        QStringList args;
-        QString home;
-        QString counted;
+    const QStringList cases[] = {
+        {"query", a},
+        {"query", "--folder", a},
+        {"query", "--from", "1900-01-01", "--folder=" + a},
     };
-    const Case cases[] = {
-        {{"query", a}, {}, countLine(3)},
-        {{"query", "--folder", a}, {}, countLine(3)},
-        {{"query", "--from", "1900-01-01", "--folder=" + a}, b, countLine(3)},
-        {{"query"}, b, countLine(5)},
-        {{"query", "--code", "x"}, b, countLine(0)},
-        {{"query", a}, b, countLine(3)},
-    };
-    for (const Case& c : cases) {
-        const AdminRun run = admin(c.args, c.home);
-        EXPECT_EQ(run.status, 0) << c.args.join(' ').toStdString() << run.err.toStdString();
-        EXPECT_TRUE(run.out.startsWith(c.counted))
-            << c.args.join(' ').toStdString() << ": " << run.out.toStdString();
+    for (const QStringList& args : cases) {
+        const AdminRun run = admin(args, b);
+        EXPECT_EQ(run.status, 0) << args.join(' ').toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith(countLine(3)))
+            << args.join(' ').toStdString() << ": " << run.out.toStdString();
     }
-
-    // A command with more words: the folder is missing exactly when one word is.
     const QString out = three.dir.filePath("out.xls");
-    EXPECT_EQ(admin({"export-xls", out}, a).status, 0);
+    EXPECT_EQ(admin({"export-xls", out, "--folder", a}).status, 0);
     EXPECT_TRUE(readFile(out).size() > 0);
     EXPECT_EQ(admin({"seed-invoices", "--folder", a, "2"}).status, 0);
+    EXPECT_TRUE(admin({"query", "--folder", b}).out.startsWith(countLine(5)));
     EXPECT_TRUE(admin({"query", "--folder", a}).out.startsWith(countLine(5)));
     // The folder given twice is a usage error, not a guess.
     EXPECT_EQ(admin({"query", "--folder", a, b}).status, 2);
-    EXPECT_EQ(admin({"seed-invoices", "--folder", a, b, "2"}).status, 2);
+    EXPECT_EQ(admin({"query", "--folder", a, "--folder", b}).status, 2);
 }
 
-TEST(AdminFolder, AMissingDefaultFolderIsAFailureAndIsNotCreated) {
-    QTemporaryDir root;
-    const QString missing = root.filePath("nothing-here");
-    const AdminRun run = admin({"query"}, missing);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_FALSE(QFileInfo::exists(missing));
+TEST(AdminFolder, WithoutAFolderACommandIsAUsageErrorAndTouchesNothing) {
+    // `backup B` must not back PIAOJU_HOME's folder up into B, over B's own database.
+    SeededFolder home(3);
+    SeededFolder other(5);
+    const QByteArray before = readFile(other.dir.filePath("kbwDemo.mdb"));
+    EXPECT_EQ(admin({"backup", other.dir.path()}, home.dir.path()).status, 2);
+    EXPECT_EQ(admin({"query"}, home.dir.path()).status, 2);
+    EXPECT_EQ(readFile(other.dir.filePath("kbwDemo.mdb")), before);
 }
 
 TEST(AdminFolder, HelpIsChineseAndNamesEveryCommand) {
@@ -115,7 +108,7 @@ TEST(AdminFolder, HelpIsChineseAndNamesEveryCommand) {
             << one.out.toStdString();
     }
     EXPECT_TRUE(admin({"backup", "--help"})
-                    .out.contains(QStringLiteral("[--folder 程序文件夹] 备份文件夹")));
+                    .out.contains(QStringLiteral("--folder 程序文件夹 备份文件夹")));
 
     // The bash completion offers exactly these commands.
     const QString completion = QString::fromUtf8(readFile(

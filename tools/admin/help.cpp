@@ -23,16 +23,16 @@ constexpr CommandHelp kHelp[] = {
      "[--count N] [--connect|--plus] [--no-escape] 文字",
      "文字的二维码，以 PBM 文本输出"},
     {"glossary", "", "表、列和设置的简称说明"},
-    {"backup", "[--folder 程序文件夹] 备份文件夹", "备份数据库并核对备份，与“数据备份”窗口相同"},
-    {"restore", "[--folder 程序文件夹] 备份文件", "用备份恢复数据库，恢复前的数据库另存在旁边"},
-    {"render-pdf", "[--folder 程序文件夹] 输出.pdf [--offset-x 毫米 --offset-y 毫米]",
+    {"backup", "--folder 程序文件夹 备份文件夹", "备份数据库并核对备份，与“数据备份”窗口相同"},
+    {"restore", "--folder 程序文件夹 备份文件", "用备份恢复数据库，恢复前的数据库另存在旁边"},
+    {"render-pdf", "--folder 程序文件夹 输出.pdf [--offset-x 毫米 --offset-y 毫米]",
      "把最近一次“打印预览”的票据按报表模板输出为 PDF"},
-    {"print", "[--folder 程序文件夹] 打印机", "把同一张票据按打印机的偏移打印到 CUPS 打印机"},
+    {"print", "--folder 程序文件夹 打印机", "把同一张票据按打印机的偏移打印到 CUPS 打印机"},
     {"test-sheet", "输出.pdf", "打印机校准页"},
-    {"seed-invoices", "[--folder 程序文件夹] 张数 [--seed 种子]", "写入虚构的票据（用于测试性能）"},
-    {"query", "[--folder 程序文件夹] [--code 代码] [--from 日期] [--to 日期] [--payer 付款单位]",
+    {"seed-invoices", "--folder 程序文件夹 张数 [--seed 种子]", "写入虚构的票据（用于测试性能）"},
+    {"query", "--folder 程序文件夹 [--code 代码] [--from 日期] [--to 日期] [--payer 付款单位]",
      "按条件查询票据，输出张数和总金额"},
-    {"export-xls", "[--folder 程序文件夹] 输出.xls [与 query 相同的条件]",
+    {"export-xls", "--folder 程序文件夹 输出.xls [与 query 相同的条件]",
      "把查询结果导出为 Excel 文件，与“单据查询”的导出相同"},
 };
 
@@ -53,8 +53,8 @@ QString line(const AdminCommand& command) {
 }
 
 constexpr auto kFolderNote =
-    "程序文件夹：用 --folder 指定，或照旧作为第一个参数给出；都不给时用环境变量 PIAOJU_HOME，\n"
-    "再不然用程序自己的数据文件夹（安装的程序是 ~/.local/share/piaoju）。\n";
+    "程序文件夹：用 --folder 指定，或照旧作为第一个参数给出；安装的程序的数据文件夹是\n"
+    "~/.local/share/piaoju。\n";
 
 constexpr auto kExitNote = "退出状态：0 成功；1 失败（原因写在标准错误上）；2 用法有误。\n";
 

@@ -3,8 +3,6 @@
 #include "command.h"
 #include "help.h"
 
-#include "platform/program_folder.h"
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <array>
@@ -45,44 +43,24 @@ static bool takesProgramFolder(const AdminCommand& command) {
     return QLatin1String(command.usage).startsWith(QLatin1String("PROGRAM_FOLDER"));
 }
 
-// The words a command's usage requires: its placeholders outside brackets.
-static qsizetype requiredWords(const AdminCommand& command) {
-    qsizetype count = 0;
-    int depth = 0;
-    for (const QString& word :
-         QString::fromLatin1(command.usage).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        depth += word.count(QLatin1Char('['));
-        if (depth == 0)
-            ++count;
-        depth -= word.count(QLatin1Char(']'));
-    }
-    return count;
-}
-
-// Puts the program folder first, where every such command reads it: `--folder DIR` (anywhere)
-// when given; the first word, as ever, when the command has all its words; and when one word is
-// missing, the folder the program itself would use (PIAOJU_HOME, the user's data folder).
-// Every option of these commands takes one value.
-static QStringList withProgramFolder(const AdminCommand& command, QStringList args) {
-    QString folder;
-    qsizetype words = 0;
+// Puts the folder of `--folder DIR` (anywhere among the words) first, where every such command
+// reads its program folder; without it the first word is the folder, as ever. There is no
+// default folder: with one word missing, `backup DIR` would back another folder up into DIR.
+static QStringList withProgramFolder(QStringList args) {
     for (qsizetype i = 0; i < args.size(); ++i) {
+        QString folder;
         if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) {
             folder = args[i + 1];
-            args.remove(i--, 2);
+            args.remove(i, 2);
         } else if (args[i].startsWith(QLatin1String("--folder="))) {
             folder = args[i].mid(9);
-            args.remove(i--);
-        } else if (args[i].startsWith(QLatin1String("--"))) {
-            ++i;
+            args.remove(i);
         } else {
-            ++words;
+            continue;
         }
-    }
-    if (folder.isEmpty() && words == requiredWords(command) - 1)
-        folder = platform::chooseProgramFolder(QString()).path;
-    if (!folder.isEmpty())
         args.prepend(folder);
+        break;
+    }
     return args;
 }
 
@@ -123,8 +101,7 @@ int main(int argc, char** argv) {
             printCommandHelp(command, out);
             return 0;
         }
-        return command.run(takesProgramFolder(command) ? withProgramFolder(command, args) : args,
-                           out, err);
+        return command.run(takesProgramFolder(command) ? withProgramFolder(args) : args, out, err);
     }
     err << "piaoju-admin: unknown command " << name << "\n\n";
     printUsage(err);
