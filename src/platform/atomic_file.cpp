@@ -144,8 +144,15 @@ private:
 
 mode_t modeFor(FileAccess access, const QString& folder, const QByteArray& target) {
     switch (access) {
-    case FileAccess::OwnerOnly:
+    case FileAccess::OwnerOnly: {
+        // A folder shared by a group (set-group-ID) lets that group in as well, or the other
+        // clerks of the shop could no longer read the settings once one of them had saved them.
+        struct stat shared {};
+        if (::stat(QFile::encodeName(folder).constData(), &shared) == 0 &&
+            (shared.st_mode & S_ISGID) != 0)
+            return S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
         return S_IRUSR | S_IWUSR;
+    }
     case FileAccess::Private:
         return privateFileMode(folder);
     case FileAccess::Keep:

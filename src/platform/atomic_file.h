@@ -27,7 +27,8 @@ private:
 
 enum class FileAccess {
     Keep,      // an existing file keeps its permissions; a new one gets the usual ones
-    OwnerOnly, // 0600, also when an existing file is replaced: the file holds a secret
+    OwnerOnly, // 0600, also when an existing file is replaced: the file holds a secret; 0660
+               // in a folder shared by its group (set-group-ID)
     Private,   // privateFileMode of its folder (the owner's, or the group's too in a shared
                // folder), also when an existing file is replaced: the file holds the shop's data
 };

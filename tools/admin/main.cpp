@@ -1,6 +1,7 @@
 // piaoju-admin: small administration commands over the program's own libraries.
 
 #include "command.h"
+#include "help.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -37,6 +38,32 @@ static void printUsage(QTextStream& err) {
         err << "  " << command.name << ' ' << command.usage << '\n';
 }
 
+// Commands that work on a program folder name it first in their usage.
+static bool takesProgramFolder(const AdminCommand& command) {
+    return QLatin1String(command.usage).startsWith(QLatin1String("PROGRAM_FOLDER"));
+}
+
+// Puts the folder of `--folder DIR` (anywhere among the words) first, where every such command
+// reads its program folder; without it the first word is the folder, as ever. There is no
+// default folder: with one word missing, `backup DIR` would back another folder up into DIR.
+static QStringList withProgramFolder(QStringList args) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString folder;
+        if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) {
+            folder = args[i + 1];
+            args.remove(i, 2);
+        } else if (args[i].startsWith(QLatin1String("--folder="))) {
+            folder = args[i].mid(9);
+            args.remove(i);
+        } else {
+            continue;
+        }
+        args.prepend(folder);
+        break;
+    }
+    return args;
+}
+
 int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> application;
     if (argc > 1 && adminCommandDraws(argv[1])) {
@@ -58,9 +85,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+        printHelp(kCommands, out);
+        return 0;
+    }
+    if (name == QLatin1String("--version")) {
+        out << "piaoju-admin " << PIAOJU_VERSION << '\n';
+        return 0;
+    }
     for (const AdminCommand& command : kCommands) {
-        if (name == QLatin1String(command.name))
-            return command.run(args, out, err);
+        if (name != QLatin1String(command.name))
+            continue;
+        if (!args.isEmpty() &&
+            (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
+            printCommandHelp(command, out);
+            return 0;
+        }
+        return command.run(takesProgramFolder(command) ? withProgramFolder(args) : args, out, err);
     }
     err << "piaoju-admin: unknown command " << name << "\n\n";
     printUsage(err);

@@ -1,0 +1,10 @@
+# Read by cpack for each package it makes: which of the two layouts this package takes.
+if(CPACK_PIAOJU_STORE)
+    set(CPACK_COMPONENTS_ALL store)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /opt/apps/${CPACK_PIAOJU_APP_ID})
+    set(CPACK_DEBIAN_PACKAGE_NAME ${CPACK_PIAOJU_APP_ID})
+    set(CPACK_DEBIAN_PACKAGE_VERSION ${CPACK_PIAOJU_STORE_VERSION})
+else()
+    set(CPACK_COMPONENTS_ALL deb)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()

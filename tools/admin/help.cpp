@@ -1,0 +1,84 @@
+// The Chinese help texts of piaoju-admin. Command and option names stay as they are typed.
+
+#include "help.h"
+
+#include <QString>
+#include <cstring>
+
+namespace {
+
+struct CommandHelp {
+    const char* name;
+    const char* arguments;
+    const char* purpose;
+};
+
+constexpr CommandHelp kHelp[] = {
+    {"new-database", "路径",
+     "在“路径”新建一个交付状态的数据库，密钥按同一文件夹的设置；不覆盖已有文件"},
+    {"capitals", "金额", "金额的中文大写"},
+    {"pinyin", "文字", "文字的拼音首字母"},
+    {"qr-pbm",
+     "[--version N] [--level L|M|Q|H] [--mode -1..3] [--mask -1..7] [--usejis] [--pxmag N] "
+     "[--count N] [--connect|--plus] [--no-escape] 文字",
+     "文字的二维码，以 PBM 文本输出"},
+    {"glossary", "", "表、列和设置的简称说明"},
+    {"backup", "--folder 程序文件夹 备份文件夹", "备份数据库并核对备份，与“数据备份”窗口相同"},
+    {"restore", "--folder 程序文件夹 备份文件", "用备份恢复数据库，恢复前的数据库另存在旁边"},
+    {"render-pdf", "--folder 程序文件夹 输出.pdf [--offset-x 毫米 --offset-y 毫米]",
+     "把最近一次“打印预览”的票据按报表模板输出为 PDF"},
+    {"print", "--folder 程序文件夹 打印机", "把同一张票据按打印机的偏移打印到 CUPS 打印机"},
+    {"test-sheet", "输出.pdf", "打印机校准页"},
+    {"seed-invoices", "--folder 程序文件夹 张数 [--seed 种子]", "写入虚构的票据（用于测试性能）"},
+    {"query", "--folder 程序文件夹 [--code 代码] [--from 日期] [--to 日期] [--payer 付款单位]",
+     "按条件查询票据，输出张数和总金额"},
+    {"export-xls", "--folder 程序文件夹 输出.xls [与 query 相同的条件]",
+     "把查询结果导出为 Excel 文件，与“单据查询”的导出相同"},
+};
+
+const CommandHelp* helpOf(const AdminCommand& command) {
+    for (const CommandHelp& help : kHelp)
+        if (std::strcmp(help.name, command.name) == 0)
+            return &help;
+    return nullptr;
+}
+
+QString line(const AdminCommand& command) {
+    const CommandHelp* help = helpOf(command);
+    QString text = QStringLiteral("piaoju-admin %1").arg(QLatin1String(command.name));
+    const char* arguments = help ? help->arguments : command.usage;
+    if (*arguments)
+        text += QLatin1Char(' ') + QString::fromUtf8(arguments);
+    return text;
+}
+
+constexpr auto kFolderNote =
+    "程序文件夹：用 --folder 指定，或照旧作为第一个参数给出；安装的程序的数据文件夹是\n"
+    "~/.local/share/piaoju。\n";
+
+constexpr auto kExitNote = "退出状态：0 成功；1 失败（原因写在标准错误上）；2 用法有误。\n";
+
+} // namespace
+
+void printHelp(std::span<const AdminCommand> commands, QTextStream& out) {
+    out << "用法：piaoju-admin 命令 [参数...]\n"
+           "      piaoju-admin 命令 --help\n"
+           "机打票据管理系统的管理命令，与程序使用同一套代码。\n\n"
+           "命令：\n";
+    for (const AdminCommand& command : commands) {
+        const CommandHelp* help = helpOf(command);
+        out << "  " << line(command) << '\n';
+        if (help)
+            out << "      " << QString::fromUtf8(help->purpose) << '\n';
+    }
+    out << '\n' << QString::fromUtf8(kFolderNote) << QString::fromUtf8(kExitNote);
+}
+
+void printCommandHelp(const AdminCommand& command, QTextStream& out) {
+    out << "用法：" << line(command) << '\n';
+    if (const CommandHelp* help = helpOf(command))
+        out << QString::fromUtf8(help->purpose) << '\n';
+    if (QLatin1String(command.usage).startsWith(QLatin1String("PROGRAM_FOLDER")))
+        out << '\n' << QString::fromUtf8(kFolderNote);
+    out << '\n' << QString::fromUtf8(kExitNote);
+}
