@@ -95,7 +95,8 @@ TEST(Backup, FoldersOfOtherProgramsAreRefusedAndLeftAlone) {
     } cases[] = {
         {program, QStringLiteral("piaoju")},
         {settings, QStringLiteral("piaoju.ini")},
-        {open, QStringLiteral("sleep（进程号 %1）").arg(holder.processId())},
+        // The name is sh or sleep, depending on whether the exec has happened yet.
+        {open, QStringLiteral("（进程号 %1）").arg(holder.processId())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
