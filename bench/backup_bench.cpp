@@ -4,11 +4,11 @@
 //
 //   build/default/bench/backup_bench
 
-#include "data/backup.h"
+#include "maintenance/backup.h"
 #include "data/dbhouse.h"
-#include "data/restore.h"
+#include "maintenance/restore.h"
 #include "data/schema.h"
-#include "data/verified_copy.h"
+#include "maintenance/verified_copy.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +51,7 @@ void VerifiedBackup(benchmark::State& state) {
     Shop& s = shop();
     const QString folder = s.dir.filePath(QStringLiteral("backup"));
     for (auto _ : state)
-        data::backupDatabase(s.house, QLatin1String(kKey), folder, s.dir.path());
+        maintenance::backupDatabase(s.house, QLatin1String(kKey), folder, s.dir.path());
     state.SetBytesProcessed(state.iterations() * QFileInfo(s.database).size());
 }
 
@@ -61,7 +61,7 @@ void PlainCopyFlushed(benchmark::State& state) {
     for (auto _ : state) {
         QFile::remove(target);
         QFile::copy(s.database, target);
-        data::syncToDisk(target);
+        maintenance::syncToDisk(target);
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(s.database).size());
 }
@@ -69,16 +69,16 @@ void PlainCopyFlushed(benchmark::State& state) {
 void IntegrityCheckAlone(benchmark::State& state) {
     Shop& s = shop();
     for (auto _ : state)
-        data::verifyDatabase(s.database, QLatin1String(kKey));
+        maintenance::verifyDatabase(s.database, QLatin1String(kKey));
     state.SetBytesProcessed(state.iterations() * QFileInfo(s.database).size());
 }
 
 void Restore(benchmark::State& state) {
     Shop& s = shop();
     const QString folder = s.dir.filePath(QStringLiteral("backup"));
-    data::backupDatabase(s.house, QLatin1String(kKey), folder, s.dir.path());
+    maintenance::backupDatabase(s.house, QLatin1String(kKey), folder, s.dir.path());
     for (auto _ : state) {
-        const data::Restored restored = data::restoreDatabase(
+        const maintenance::Restored restored = maintenance::restoreDatabase(
             s.house, s.database, QDir(folder).filePath(QStringLiteral("kbwDemo.mdb")),
             QLatin1String(kKey));
         state.PauseTiming();

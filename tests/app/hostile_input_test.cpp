@@ -3,7 +3,7 @@
 // the total or the database.
 
 #include "app/formdl.h"
-#include "maintenance/date_picker.h"
+#include "platform/ui/date_picker.h"
 #include "platform/ui/guarded_application.h"
 #include "program_fixture.h"
 #include "query/ui/query_tab.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/backup.h"
-#include "data/restore.h"
+#include "maintenance/backup.h"
+#include "maintenance/restore.h"
 #include "data/statements.h"
 
 #include "support/files.h"

@@ -7,8 +7,8 @@
 
 namespace {
 
-using data::BackupError;
-using data::Outcome;
+using maintenance::BackupError;
+using maintenance::Outcome;
 
 QString utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -18,14 +18,14 @@ TEST(Backup, DefaultFolderIsCreatedAndTheNextBackupReplacesTheFirst) {
     BackupFixture f;
     f.saveInvoice(QStringLiteral("A1"));
     ASSERT_EQ(
-        data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()), f.folder())
+        maintenance::backupDatabase(f.db.house, f.key, maintenance::defaultBackupFolder(f.folder()), f.folder())
             .outcome,
         Outcome::Done);
     EXPECT_EQ(f.numbersIn(f.defaultBackup()), QStringList{QStringLiteral("A1")});
 
     f.saveInvoice(QStringLiteral("A2"));
     ASSERT_EQ(
-        data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()), f.folder())
+        maintenance::backupDatabase(f.db.house, f.key, maintenance::defaultBackupFolder(f.folder()), f.folder())
             .outcome,
         Outcome::Done);
     EXPECT_EQ(f.numbersIn(f.defaultBackup()), (QStringList{"A1", "A2"}));
@@ -48,18 +48,18 @@ TEST(Backup, FoldersThatCannotTakeTheBackupAreRefusedWithoutWritingAnything) {
         QString folder;
         const char* message;
     } cases[] = {
-        {f.folder() + QStringLiteral("/missing/backup"), data::kNoBackupFolder},
-        {QStringLiteral("   "), data::kNoBackupFolder},
-        {f.folder(), data::kWrongBackupFolder},
-        {f.folder() + QStringLiteral("/ "), data::kWrongBackupFolder},
-        {QStringLiteral(" ") + f.folder() + QStringLiteral("/./"), data::kWrongBackupFolder},
-        {f.folder() + QStringLiteral("/backup/.."), data::kWrongBackupFolder},
-        {elsewhere.filePath(QStringLiteral("link")), data::kWrongBackupFolder},
+        {f.folder() + QStringLiteral("/missing/backup"), maintenance::kNoBackupFolder},
+        {QStringLiteral("   "), maintenance::kNoBackupFolder},
+        {f.folder(), maintenance::kWrongBackupFolder},
+        {f.folder() + QStringLiteral("/ "), maintenance::kWrongBackupFolder},
+        {QStringLiteral(" ") + f.folder() + QStringLiteral("/./"), maintenance::kWrongBackupFolder},
+        {f.folder() + QStringLiteral("/backup/.."), maintenance::kWrongBackupFolder},
+        {elsewhere.filePath(QStringLiteral("link")), maintenance::kWrongBackupFolder},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
         try {
-            data::backupDatabase(f.db.house, f.key, c.folder, f.folder());
+            maintenance::backupDatabase(f.db.house, f.key, c.folder, f.folder());
             ADD_FAILURE() << "no refusal";
         } catch (const BackupError& e) {
             EXPECT_EQ(e.message(), utf8(c.message));
@@ -101,10 +101,10 @@ TEST(Backup, FoldersOfOtherProgramsAreRefusedAndLeftAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
         try {
-            data::backupDatabase(f.db.house, f.key, c.folder, f.folder());
+            maintenance::backupDatabase(f.db.house, f.key, c.folder, f.folder());
             ADD_FAILURE() << "no refusal";
         } catch (const BackupError& e) {
-            EXPECT_EQ(e.message(), utf8(data::kWrongBackupFolder));
+            EXPECT_EQ(e.message(), utf8(maintenance::kWrongBackupFolder));
             EXPECT_TRUE(e.cause().contains(c.cause)) << e.text().toStdString();
         }
         EXPECT_EQ(readFile(c.folder + QStringLiteral("/kbwDemo.mdb")), "live database");
@@ -121,7 +121,7 @@ TEST(Backup, TypedFolderNameIsTakenInsideTheProgramFolder) {
     QTemporaryDir elsewhere;
     QDir::setCurrent(elsewhere.path());
     const Outcome outcome =
-        data::backupDatabase(f.db.house, f.key, QStringLiteral("abc9"), f.folder()).outcome;
+        maintenance::backupDatabase(f.db.house, f.key, QStringLiteral("abc9"), f.folder()).outcome;
     QDir::setCurrent(started);
     EXPECT_EQ(outcome, Outcome::Done);
     EXPECT_TRUE(QFileInfo::exists(f.folder() + QStringLiteral("/abc9/kbwDemo.mdb")));
@@ -131,8 +131,8 @@ TEST(Backup, TypedFolderNameIsTakenInsideTheProgramFolder) {
 TEST(Backup, CancelledBackupKeepsThePreviousOne) {
     BackupFixture f;
     f.saveInvoice(QStringLiteral("A1"));
-    const QString folder = data::defaultBackupFolder(f.folder());
-    data::backupDatabase(f.db.house, f.key, folder, f.folder());
+    const QString folder = maintenance::defaultBackupFolder(f.folder());
+    maintenance::backupDatabase(f.db.house, f.key, folder, f.folder());
     const QByteArray previous = readFile(f.defaultBackup());
     f.saveInvoice(QStringLiteral("A2"));
     int asked = 0;
@@ -145,7 +145,7 @@ TEST(Backup, CancelledBackupKeepsThePreviousOne) {
     f.db.exec(QStringLiteral("create table filler(x)"));
     f.db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
                              "where i < 3000) insert into filler select randomblob(1000) from n"));
-    EXPECT_EQ(data::backupDatabase(f.db.house, f.key, folder, f.folder(), cancel).outcome,
+    EXPECT_EQ(maintenance::backupDatabase(f.db.house, f.key, folder, f.folder(), cancel).outcome,
               Outcome::Cancelled);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(readFile(f.defaultBackup()), previous);
@@ -158,7 +158,7 @@ TEST(Backup, FullDiskKeepsThePreviousBackupAndSaysWhy) {
         GTEST_SKIP() << "mounting a small file system needs root";
     BackupFixture f;
     f.saveInvoice(QStringLiteral("A1"));
-    ASSERT_EQ(data::backupDatabase(f.db.house, f.key, disk.path(), f.folder()).outcome,
+    ASSERT_EQ(maintenance::backupDatabase(f.db.house, f.key, disk.path(), f.folder()).outcome,
               Outcome::Done);
     const QByteArray previous = readFile(disk.path() + QStringLiteral("/kbwDemo.mdb"));
 
@@ -166,10 +166,10 @@ TEST(Backup, FullDiskKeepsThePreviousBackupAndSaysWhy) {
     f.db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
                              "where i < 1500) insert into filler select randomblob(1000) from n"));
     try {
-        data::backupDatabase(f.db.house, f.key, disk.path(), f.folder());
+        maintenance::backupDatabase(f.db.house, f.key, disk.path(), f.folder());
         ADD_FAILURE() << "a backup that does not fit was reported as done";
     } catch (const BackupError& e) {
-        EXPECT_EQ(e.message(), utf8(data::kBackupFailed));
+        EXPECT_EQ(e.message(), utf8(maintenance::kBackupFailed));
         EXPECT_TRUE(e.cause().contains(QStringLiteral("磁盘已满"))) << e.text().toStdString();
     }
     EXPECT_EQ(readFile(disk.path() + QStringLiteral("/kbwDemo.mdb")), previous);

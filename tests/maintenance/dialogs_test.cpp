@@ -1,8 +1,8 @@
 #include "backup_fixture.h"
 #include "small_disk.h"
 
-#include "maintenance/backup_dialog.h"
-#include "maintenance/folder_chooser.h"
+#include "maintenance/ui/backup_dialog.h"
+#include "maintenance/ui/folder_chooser.h"
 #include "platform/global.h"
 
 #include "support/scripted_prompt.h"
@@ -127,7 +127,7 @@ TEST(BackupDialog, RestoreShowsWhatTheBackupHoldsAndActsOnlyOnYes) {
     f.prompt->clear();
     f.dialog.BitBtn2->click();
     ASSERT_EQ(f.prompt->shown().size(), 1u);
-    EXPECT_EQ(f.prompt->shown()[0].text, QString::fromUtf8(data::kBackupIsDatabase));
+    EXPECT_EQ(f.prompt->shown()[0].text, QString::fromUtf8(maintenance::kBackupIsDatabase));
 }
 
 // Volumes that are refused as they are chosen, and the list goes back to the first one.

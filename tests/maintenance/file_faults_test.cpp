@@ -4,7 +4,7 @@
 
 #include "backup_fixture.h"
 
-#include "data/file_steps.h"
+#include "maintenance/file_steps.h"
 
 #include <QTemporaryDir>
 #include <csignal>
@@ -17,9 +17,9 @@
 
 namespace {
 
-using data::BackupError;
-using data::FileStep;
-using data::Outcome;
+using maintenance::BackupError;
+using maintenance::FileStep;
+using maintenance::Outcome;
 
 const char* stepName(FileStep step) {
     switch (step) {
@@ -34,14 +34,14 @@ const char* stepName(FileStep step) {
 // Fails `step` once, where it puts a file named `name` in place (or any file for the flushes).
 struct FailOnce {
     FailOnce(FileStep step, QString name) {
-        data::setFileStepFault([step, name, done = false](FileStep s, const QString& path) mutable {
+        maintenance::setFileStepFault([step, name, done = false](FileStep s, const QString& path) mutable {
             if (done || s != step || (!name.isEmpty() && !path.endsWith(name)))
                 return false;
             done = true;
             return true;
         });
     }
-    ~FailOnce() { data::setFileStepFault({}); }
+    ~FailOnce() { maintenance::setFileStepFault({}); }
 };
 
 // A backup A1 in the default folder, then A2 saved: the next backup would hold both.
@@ -51,8 +51,8 @@ struct TwoStates : BackupFixture {
         backup();
         saveInvoice(QStringLiteral("A2"));
     }
-    data::Backed backup() {
-        return data::backupDatabase(db.house, key, data::defaultBackupFolder(folder()), folder());
+    maintenance::Backed backup() {
+        return maintenance::backupDatabase(db.house, key, maintenance::defaultBackupFolder(folder()), folder());
     }
     QString backupFolder() const { return folder() + QStringLiteral("/backup"); }
 };
@@ -77,7 +77,7 @@ TEST(FileFaults, BackupSaysWhatHappenedWhateverStepFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(stepName(c.step));
         TwoStates f;
-        data::Backed backed;
+        maintenance::Backed backed;
         {
             FailOnce fault(c.step, QLatin1String(c.name));
             try {
@@ -85,14 +85,14 @@ TEST(FileFaults, BackupSaysWhatHappenedWhateverStepFails) {
                 EXPECT_TRUE(c.done);
             } catch (const BackupError& e) {
                 EXPECT_FALSE(c.done) << e.text().toStdString();
-                EXPECT_EQ(e.message(), QString::fromUtf8(data::kBackupFailed));
+                EXPECT_EQ(e.message(), QString::fromUtf8(maintenance::kBackupFailed));
             }
         }
         EXPECT_EQ(f.numbersIn(f.defaultBackup()), c.backup);
         if (c.done) {
             EXPECT_EQ(backed.durable, c.durable);
             EXPECT_EQ(f.numbersIn(backed.previous), old);
-            EXPECT_EQ(data::backedText(backed).contains(QStringLiteral("注意")), !c.durable);
+            EXPECT_EQ(maintenance::backedText(backed).contains(QStringLiteral("注意")), !c.durable);
         }
         EXPECT_EQ(BackupFixture::strays(f.backupFolder()), QStringList{});
     }
@@ -116,15 +116,15 @@ TEST(FileFaults, RestoreSaysWhatHappenedWhateverStepFails) {
         SCOPED_TRACE(stepName(c.step));
         TwoStates f;
         const QByteArray before = readFile(f.db.path());
-        data::Restored restored;
+        maintenance::Restored restored;
         {
             FailOnce fault(c.step, QLatin1String(c.name));
             try {
-                restored = data::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
+                restored = maintenance::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
                 EXPECT_TRUE(c.done);
             } catch (const BackupError& e) {
                 EXPECT_FALSE(c.done) << e.text().toStdString();
-                EXPECT_EQ(e.message(), QString::fromUtf8(data::kRestoreFailed));
+                EXPECT_EQ(e.message(), QString::fromUtf8(maintenance::kRestoreFailed));
             }
         }
         EXPECT_TRUE(f.db.house.connected());
@@ -132,7 +132,7 @@ TEST(FileFaults, RestoreSaysWhatHappenedWhateverStepFails) {
             EXPECT_EQ(f.numbersIn(f.db.path()), backedUp);
             EXPECT_EQ(readFile(restored.safetyCopy), before);
             EXPECT_EQ(restored.durable, c.durable);
-            const QString text = data::restoredText(restored);
+            const QString text = maintenance::restoredText(restored);
             EXPECT_TRUE(text.contains(QFileInfo(restored.safetyCopy).fileName()));
             EXPECT_EQ(text.contains(QStringLiteral("注意")), !c.durable);
             EXPECT_FALSE(text.contains(QStringLiteral("没有改变")));
@@ -150,7 +150,7 @@ void killedAt(FileStep step, Work work) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        data::setFileStepFault([step](FileStep s, const QString&) {
+        maintenance::setFileStepFault([step](FileStep s, const QString&) {
             if (s == step)
                 ::raise(SIGKILL);
             return false;
@@ -188,14 +188,14 @@ TEST(FileFaults, KilledAtAnyStepLeavesAWholeFileAndTheNextRunClearsWhatWasLeft) 
             killedAt(step, [&] {
                 Tdbhouse house;
                 house.openConnection(f.db.path(), f.key);
-                data::backupDatabase(house, f.key, data::defaultBackupFolder(f.folder()), f.folder());
+                maintenance::backupDatabase(house, f.key, maintenance::defaultBackupFolder(f.folder()), f.folder());
             });
             const QStringList after = f.numbersIn(f.defaultBackup());
             EXPECT_TRUE(after == old || after == both) << after.join(',').toStdString();
             const int left = ageTemporaries(f.backupFolder());
-            const data::Backed next = f.backup();
+            const maintenance::Backed next = f.backup();
             EXPECT_EQ(next.freed.files, left);
-            EXPECT_EQ(data::freedText(next.freed).isEmpty(), left == 0);
+            EXPECT_EQ(maintenance::freedText(next.freed).isEmpty(), left == 0);
             EXPECT_EQ(f.numbersIn(f.defaultBackup()), both);
             EXPECT_EQ(BackupFixture::strays(f.backupFolder()), QStringList{});
         }
@@ -204,14 +204,14 @@ TEST(FileFaults, KilledAtAnyStepLeavesAWholeFileAndTheNextRunClearsWhatWasLeft) 
             killedAt(step, [&] {
                 Tdbhouse house;
                 house.openConnection(f.db.path(), f.key);
-                data::restoreDatabase(house, f.db.path(), f.defaultBackup(), f.key);
+                maintenance::restoreDatabase(house, f.db.path(), f.defaultBackup(), f.key);
             });
             const QStringList after = f.numbersIn(f.db.path());
             EXPECT_TRUE(after == old || after == both) << after.join(',').toStdString();
             const int left = ageTemporaries(f.folder());
             f.db.house.openConnection(f.db.path(), f.key);
-            const data::Restored next =
-                data::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
+            const maintenance::Restored next =
+                maintenance::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
             EXPECT_EQ(next.freed.files, left);
             EXPECT_EQ(f.numbersIn(f.db.path()), old);
             EXPECT_EQ(BackupFixture::strays(f.folder()), QStringList{});
@@ -245,11 +245,11 @@ TEST(FileFaults, TheCleanUpTakesOnlyStaleTemporaryFilesOfOurs) {
 
     const int fd = ::open(QFile::encodeName(locked).constData(), O_RDONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0); // a copy still being made
-    const data::Freed freed = data::removeStaleTemporaries(dir.path());
+    const maintenance::Freed freed = maintenance::removeStaleTemporaries(dir.path());
     ::close(fd);
     EXPECT_EQ(freed.files, 2);
     EXPECT_EQ(freed.bytes, 1124);
-    EXPECT_EQ(data::freedText(freed), QStringLiteral("已清除以前中断时留下的 2 个临时文件（共 0.0 MB）。"));
+    EXPECT_EQ(maintenance::freedText(freed), QStringLiteral("已清除以前中断时留下的 2 个临时文件（共 0.0 MB）。"));
     QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.sort();
     EXPECT_EQ(left, (QStringList{".kbwDemo-Ab12Cd.tmp.bak", ".kbwDemo-Folder.tmp", ".kbwDemo-Fresh1.tmp",

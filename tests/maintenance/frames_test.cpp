@@ -2,9 +2,9 @@
 
 #include "backup_fixture.h"
 
-#include "maintenance/backup_dialog.h"
-#include "maintenance/date_picker.h"
-#include "maintenance/folder_chooser.h"
+#include "maintenance/ui/backup_dialog.h"
+#include "platform/ui/date_picker.h"
+#include "maintenance/ui/folder_chooser.h"
 #include "platform/global.h"
 
 #include "support/scripted_prompt.h"

@@ -17,8 +17,8 @@
 
 namespace {
 
-using data::BackupError;
-using data::Outcome;
+using maintenance::BackupError;
+using maintenance::Outcome;
 
 QString utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -51,7 +51,7 @@ struct Hostile : BackupFixture {
     Hostile() {
         for (const char* number : {"H1", "H2", "H3"})
             saveInvoice(QLatin1String(number));
-        data::backupDatabase(db.house, key, data::defaultBackupFolder(folder()), folder());
+        maintenance::backupDatabase(db.house, key, maintenance::defaultBackupFolder(folder()), folder());
         good = defaultBackup();
     }
     QString spoiled(const QString& name, const QStringList& statements) {
@@ -77,33 +77,33 @@ TEST(HostileRestore, OnlyOurSchemaAndOurHashesAreTakenAndNothingChanges) {
     } cases[] = {
         {"trigger-deletes",
          {"create trigger t1 after insert on sw_djb begin delete from sw_djb where iid % 2 = 0; end"},
-         data::kNotABackup, "t1"},
+         maintenance::kNotABackup, "t1"},
         {"trigger-discount",
          {"create trigger t2 after insert on sw_djb begin update sw_djb set je = je * 0.9 "
           "where iid = new.iid; end"},
-         data::kNotABackup, "t2"},
+         maintenance::kNotABackup, "t2"},
         {"trigger-password",
          {"create trigger keep after update on zgxxb begin update zgxxb set mm = old.mm; end"},
-         data::kNotABackup, "keep"},
-        {"view", {"create view v as select * from sw_djb"}, data::kNotABackup, "v"},
-        {"extra-table", {"create table notes(x)"}, data::kNotABackup, "notes"},
-        {"extra-index", {"create index sw_djb_extra on sw_djb(fkdw)"}, data::kNotABackup,
+         maintenance::kNotABackup, "keep"},
+        {"view", {"create view v as select * from sw_djb"}, maintenance::kNotABackup, "v"},
+        {"extra-table", {"create table notes(x)"}, maintenance::kNotABackup, "notes"},
+        {"extra-index", {"create index sw_djb_extra on sw_djb(fkdw)"}, maintenance::kNotABackup,
          "sw_djb_extra"},
-        {"fts3", {"create virtual table ft using fts3(x)"}, data::kNotABackup, "ft"},
-        {"rtree", {"create virtual table rt using rtree(id, a, b)"}, data::kNotABackup, "rt"},
+        {"fts3", {"create virtual table ft using fts3(x)"}, maintenance::kNotABackup, "ft"},
+        {"rtree", {"create virtual table rt using rtree(id, a, b)"}, maintenance::kNotABackup, "rt"},
         {"our-table-other-text",
          {"drop table sw_dwmcb",
           "create table sw_dwmcb (iid INTEGER PRIMARY KEY AUTOINCREMENT, dwmc TEXT, "
           "pyzjh TEXT COLLATE NOCASE, bh TEXT DEFAULT (random()))"},
-         data::kNotABackup, "sw_dwmcb"},
-        {"version-99", {"PRAGMA user_version = 99"}, data::kNotABackup, "99"},
-        {"version-0", {"PRAGMA user_version = 0"}, data::kNotABackup, "0"},
-        {"plaintext-password", {"update zgxxb set mm = '1'"}, data::kForeignPassword, "005"},
+         maintenance::kNotABackup, "sw_dwmcb"},
+        {"version-99", {"PRAGMA user_version = 99"}, maintenance::kNotABackup, "99"},
+        {"version-0", {"PRAGMA user_version = 0"}, maintenance::kNotABackup, "0"},
+        {"plaintext-password", {"update zgxxb set mm = '1'"}, maintenance::kForeignPassword, "005"},
         {"costly-hash", {QStringLiteral("update zgxxb set mm = '%1'").arg(hostileHash)},
-         data::kForeignPassword, "005"},
+         maintenance::kForeignPassword, "005"},
         {"argon2i-hash",
          {"update zgxxb set mm = replace(mm, '$argon2id$', '$argon2i$')"},
-         data::kForeignPassword, "005"},
+         maintenance::kForeignPassword, "005"},
     };
     const QByteArray before = readFile(f.db.path());
     for (const auto& c : cases) {
@@ -111,10 +111,10 @@ TEST(HostileRestore, OnlyOurSchemaAndOurHashesAreTakenAndNothingChanges) {
         const QString file = f.spoiled(QLatin1String(c.name), c.statements);
         const QByteArray hostile = readFile(file);
         try {
-            data::restoreDatabase(f.db.house, f.db.path(), file, f.key);
+            maintenance::restoreDatabase(f.db.house, f.db.path(), file, f.key);
             ADD_FAILURE() << "restored";
         } catch (const BackupError& e) {
-            if (c.message == data::kForeignPassword)
+            if (c.message == maintenance::kForeignPassword)
                 EXPECT_TRUE(e.message().startsWith(QStringLiteral("备份中操作员 005（系统管理员）")))
                     << e.text().toStdString();
             else
@@ -134,10 +134,10 @@ TEST(HostileRestore, TheRestoredFileIsOneTheProgramMadeWithTheRowsAndNumbersOfTh
     // The last invoice was deleted before the backup: its number is not handed out again.
     f.saveInvoice(QStringLiteral("H4"));
     f.db.exec(QStringLiteral("delete from sw_djb where jdph = 'H4'"));
-    data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()), f.folder());
+    maintenance::backupDatabase(f.db.house, f.key, maintenance::defaultBackupFolder(f.folder()), f.folder());
     f.saveInvoice(QStringLiteral("AFTER"));
-    const data::Restored restored =
-        data::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
+    const maintenance::Restored restored =
+        maintenance::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
     ASSERT_EQ(restored.outcome, Outcome::Done);
     EXPECT_EQ(sorted(entriesOf(f.db.path())), sorted(data::currentSchemaEntries()));
     EXPECT_EQ(f.numbersIn(f.db.path()), (QStringList{"H1", "H2", "H3"}));
@@ -203,7 +203,7 @@ TEST(HostileRestore, DatabasesOfEarlierVersionsAreOurs) {
     }
     for (const QString& file : {first, upgraded}) {
         SCOPED_TRACE(file.toStdString());
-        const data::Restored restored = data::restoreDatabase(f.db.house, f.db.path(), file, f.key);
+        const maintenance::Restored restored = maintenance::restoreDatabase(f.db.house, f.db.path(), file, f.key);
         ASSERT_EQ(restored.outcome, Outcome::Done);
         EXPECT_EQ(f.numbersIn(f.db.path()), QStringList{QStringLiteral("V1")});
         EXPECT_EQ(sorted(entriesOf(f.db.path())), sorted(data::currentSchemaEntries()));
@@ -248,10 +248,10 @@ TEST(HostileRestore, AToolRestoreWaitsForTheProgramToEndAndTheProgramNoticesARep
         ASSERT_TRUE(program.held());
         const QByteArray before = readFile(f.db.path());
         try {
-            data::restoreDatabase(f.db.house, f.db.path(), f.good, f.key);
+            maintenance::restoreDatabase(f.db.house, f.db.path(), f.good, f.key);
             ADD_FAILURE() << "restored under a running program";
         } catch (const BackupError& e) {
-            EXPECT_EQ(e.message(), utf8(data::kFolderInUse));
+            EXPECT_EQ(e.message(), utf8(maintenance::kFolderInUse));
         }
         EXPECT_EQ(readFile(f.db.path()), before);
     }

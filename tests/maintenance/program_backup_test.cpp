@@ -1,8 +1,8 @@
 #include "app/program_fixture.h"
 #include "data/schema.h"
 #include "data/statements.h"
-#include "maintenance/backup_dialog.h"
-#include "maintenance/help_tab.h"
+#include "maintenance/ui/backup_dialog.h"
+#include "app/help_tab.h"
 
 #include <QComboBox>
 #include <QLineEdit>

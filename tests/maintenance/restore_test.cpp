@@ -10,8 +10,8 @@
 
 namespace {
 
-using data::BackupError;
-using data::Outcome;
+using maintenance::BackupError;
+using maintenance::Outcome;
 
 QString utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -22,13 +22,13 @@ struct WithBackup : BackupFixture {
     WithBackup() {
         saveInvoice(QStringLiteral("B1"), QStringLiteral("2026-03-05"));
         saveInvoice(QStringLiteral("B2"), QStringLiteral("2025-11-30"));
-        data::backupDatabase(db.house, key, data::defaultBackupFolder(folder()), folder());
+        maintenance::backupDatabase(db.house, key, maintenance::defaultBackupFolder(folder()), folder());
     }
 };
 
 TEST(Restore, InspectionShowsTheInvoicesOfTheBackup) {
     WithBackup f;
-    const data::BackupSummary summary = data::inspectBackup(f.defaultBackup(), f.key);
+    const maintenance::BackupSummary summary = maintenance::inspectBackup(f.defaultBackup(), f.key);
     EXPECT_EQ(summary.invoices, 2);
     EXPECT_EQ(summary.firstDate, QStringLiteral("2025-11-30"));
     EXPECT_EQ(summary.lastDate, QStringLiteral("2026-03-05"));
@@ -41,8 +41,8 @@ TEST(Restore, ReplacesTheDatabaseKeepsASafetyCopyAndTheProgramGoesOn) {
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
     ASSERT_TRUE(QFile::setPermissions(f.db.path(), access));
     const QByteArray current = readFile(f.db.path());
-    const data::Restored restored =
-        data::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
+    const maintenance::Restored restored =
+        maintenance::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
     ASSERT_EQ(restored.outcome, Outcome::Done);
     EXPECT_EQ(f.numbersIn(f.db.path()), (QStringList{"B1", "B2"}));
     EXPECT_EQ(QFileInfo(f.db.path()).permissions().toInt() & 0x7077,
@@ -61,10 +61,10 @@ TEST(Restore, SafetyCopiesAreNamedAfterTheTimeAndNeverOverwritten) {
     QTemporaryDir dir;
     const QString database = dir.filePath(QStringLiteral("kbwDemo.mdb"));
     const QDateTime at(QDate(2026, 12, 13), QTime(9, 5, 7));
-    const QString first = data::safetyCopyPath(database, at);
+    const QString first = maintenance::safetyCopyPath(database, at);
     EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("kbwDemo-恢复前-20261213-090507.mdb"));
     writeFile(first, "x");
-    EXPECT_EQ(QFileInfo(data::safetyCopyPath(database, at)).fileName(),
+    EXPECT_EQ(QFileInfo(maintenance::safetyCopyPath(database, at)).fileName(),
               QStringLiteral("kbwDemo-恢复前-20261213-090507-2.mdb"));
 }
 
@@ -91,19 +91,19 @@ TEST(Restore, FilesThatAreNoSoundBackupOfOursAreRefusedAndNothingChanges) {
         QString file;
         const char* message;
     } cases[] = {
-        {foreign, data::kNotABackup},
-        {text, data::kNotABackup},
-        {otherKey, data::kNotABackup},
-        {plain, data::kNotABackup},
-        {damaged, data::kDamagedBackup},
-        {dir.filePath(QStringLiteral("missing.mdb")), data::kNoBackupFile},
-        {f.db.path(), data::kBackupIsDatabase},
+        {foreign, maintenance::kNotABackup},
+        {text, maintenance::kNotABackup},
+        {otherKey, maintenance::kNotABackup},
+        {plain, maintenance::kNotABackup},
+        {damaged, maintenance::kDamagedBackup},
+        {dir.filePath(QStringLiteral("missing.mdb")), maintenance::kNoBackupFile},
+        {f.db.path(), maintenance::kBackupIsDatabase},
     };
     const QByteArray before = readFile(f.db.path());
     for (const auto& c : cases) {
         SCOPED_TRACE(QFileInfo(c.file).fileName().toStdString());
         try {
-            data::restoreDatabase(f.db.house, f.db.path(), c.file, f.key);
+            maintenance::restoreDatabase(f.db.house, f.db.path(), c.file, f.key);
             ADD_FAILURE() << "no refusal";
         } catch (const BackupError& e) {
             EXPECT_EQ(e.message(), utf8(c.message));
@@ -120,10 +120,10 @@ TEST(Restore, CancelledRestoreChangesNothing) {
     // Enough rows that the copy takes more than one step.
     f.db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
                              "where i < 10000) insert into sw_djb(jdph) select i from n"));
-    data::backupDatabase(f.db.house, f.key, data::defaultBackupFolder(f.folder()), f.folder());
+    maintenance::backupDatabase(f.db.house, f.key, maintenance::defaultBackupFolder(f.folder()), f.folder());
     f.saveInvoice(QStringLiteral("AFTER"));
     const QByteArray before = readFile(f.db.path());
-    const data::Restored restored = data::restoreDatabase(
+    const maintenance::Restored restored = maintenance::restoreDatabase(
         f.db.house, f.db.path(), f.defaultBackup(), f.key, [](qint64, qint64) { return false; });
     EXPECT_EQ(restored.outcome, Outcome::Cancelled);
     EXPECT_EQ(readFile(f.db.path()), before);
@@ -142,16 +142,16 @@ TEST(Restore, MillionInvoicesComeBackIdentical) {
         "select printf('14403190%06d', i), date('2020-01-01', '+' || (i % 2000) || ' days'), "
         "'付款单位' || (i % 997), 'fkdw' || (i % 997), (i % 10000) / 100.0, '餐费', "
         "(i % 10000) / 100.0, printf('%08d', i) from n"));
-    ASSERT_EQ(data::backupDatabase(source.db.house, source.key,
-                                   data::defaultBackupFolder(source.folder()), source.folder())
+    ASSERT_EQ(maintenance::backupDatabase(source.db.house, source.key,
+                                   maintenance::defaultBackupFolder(source.folder()), source.folder())
                   .outcome,
               Outcome::Done);
 
     BackupFixture target;
-    const data::Restored restored = data::restoreDatabase(target.db.house, target.db.path(),
+    const maintenance::Restored restored = maintenance::restoreDatabase(target.db.house, target.db.path(),
                                                           source.defaultBackup(), target.key);
     ASSERT_EQ(restored.outcome, Outcome::Done);
-    const data::BackupSummary summary = data::inspectBackup(target.db.path(), target.key);
+    const maintenance::BackupSummary summary = maintenance::inspectBackup(target.db.path(), target.key);
     EXPECT_EQ(summary.invoices, 1000000);
     EXPECT_EQ(summary.firstDate, QStringLiteral("2020-01-01"));
 
@@ -220,12 +220,12 @@ TEST(Restore, FilesThatHoldTheInvoicesAreTheOwnersOrTheSharedGroups) {
         EXPECT_EQ(modeOf(database), 0640);
         ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), expected), 0);
 
-        const data::Backed backed = data::backupDatabase(
+        const maintenance::Backed backed = maintenance::backupDatabase(
             house, QString::fromLatin1(kDeliveredKey), dir.filePath(QStringLiteral("copies")),
             dir.path());
         EXPECT_EQ(modeOf(backed.file), expected); // a folder made in a shared one is shared
-        const data::Restored restored =
-            data::restoreDatabase(house, database, backed.file, QString::fromLatin1(kDeliveredKey));
+        const maintenance::Restored restored =
+            maintenance::restoreDatabase(house, database, backed.file, QString::fromLatin1(kDeliveredKey));
         EXPECT_EQ(modeOf(database), expected);
         EXPECT_EQ(modeOf(restored.safetyCopy), expected);
     }

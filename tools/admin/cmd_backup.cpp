@@ -4,10 +4,10 @@
 
 #include "command.h"
 
-#include "data/backup.h"
+#include "maintenance/backup.h"
 #include "data/dbhouse.h"
 #include "data/errors.h"
-#include "data/restore.h"
+#include "maintenance/restore.h"
 #include "data/schema.h"
 #include "platform/global.h"
 
@@ -44,7 +44,7 @@ int onProgram(const QStringList& args, const char* usage, QTextStream& err, Work
         house.openConnection(program.database, program.key);
         work(program, house);
         return 0;
-    } catch (const data::BackupError& e) {
+    } catch (const maintenance::BackupError& e) {
         err << "piaoju-admin: " << e.text() << '\n';
     } catch (const std::exception& e) { // the database or the settings could not be read
         err << "piaoju-admin: " << e.what() << '\n';
@@ -57,10 +57,10 @@ int backup(const QStringList& args, QTextStream& out, QTextStream& err) {
                      [&](const Program& program, Tdbhouse& house) {
                          // A folder named on the command line is where the shell stands, not
                          // in the program folder as a name typed into the dialog is.
-                         const data::Backed backed = data::backupDatabase(
+                         const maintenance::Backed backed = maintenance::backupDatabase(
                              house, program.key, QFileInfo(args[1]).absoluteFilePath(),
                              program.folder);
-                         out << data::backedText(backed) << '\n'
+                         out << maintenance::backedText(backed) << '\n'
                              << "备份文件：" << backed.file << '\n';
                      });
 }
@@ -68,9 +68,9 @@ int backup(const QStringList& args, QTextStream& out, QTextStream& err) {
 int restore(const QStringList& args, QTextStream& out, QTextStream& err) {
     return onProgram(args, "restore PROGRAM_FOLDER BACKUP_FILE", err,
                      [&](const Program& program, Tdbhouse& house) {
-                         const data::Restored restored =
-                             data::restoreDatabase(house, program.database, args[1], program.key);
-                         out << data::restoredText(restored) << '\n';
+                         const maintenance::Restored restored =
+                             maintenance::restoreDatabase(house, program.database, args[1], program.key);
+                         out << maintenance::restoredText(restored) << '\n';
                      });
 }
 

@@ -7,7 +7,7 @@
 // folder's entries — each of which can fail on a real disk (a full USB stick, a file system
 // without hard links, a device pulled out). Backup and restore take them only through these
 // functions, so that a test can make any one of them fail, or end the process there.
-namespace data {
+namespace maintenance {
 
 enum class FileStep { Link, Rename, SyncFile, SyncFolder };
 
@@ -22,4 +22,4 @@ bool syncToDisk(const QString& path);
 using FileStepFault = std::function<bool(FileStep step, const QString& path)>;
 void setFileStepFault(FileStepFault fault);
 
-} // namespace data
+} // namespace maintenance

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "data/verified_copy.h"
+#include "maintenance/verified_copy.h"
 
 #include <QString>
 #include <stdexcept>
 
 class Tdbhouse;
 
-namespace data {
+namespace maintenance {
 
 // A backup or restore that did not happen. `message` is what the user is told; `cause`, when
 // there is one, says what went wrong underneath.
@@ -68,4 +68,4 @@ QString backedText(const Backed& backed);
 Backed backupDatabase(Tdbhouse& house, const QString& key, const QString& folder,
                       const QString& programFolder, const CopyProgress& progress = {});
 
-} // namespace data
+} // namespace maintenance

@@ -1,4 +1,4 @@
-#include "data/file_steps.h"
+#include "maintenance/file_steps.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace data {
+namespace maintenance {
 namespace {
 
 FileStepFault& fault() {
@@ -50,4 +50,4 @@ bool syncToDisk(const QString& path) {
     return ::close(fd) == 0 && ok;
 }
 
-} // namespace data
+} // namespace maintenance

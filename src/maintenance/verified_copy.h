@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/file_steps.h"
+#include "maintenance/file_steps.h"
 
 #include <QString>
 #include <functional>
@@ -9,7 +9,7 @@
 
 struct sqlite3;
 
-namespace data {
+namespace maintenance {
 
 // Told the steps done so far and the steps in all; answers false to cancel the copy.
 using CopyProgress = std::function<bool(qint64 done, qint64 total)>;
@@ -20,7 +20,7 @@ using CopyProgress = std::function<bool(qint64 done, qint64 total)>;
 class VerifiedCopy {
 public:
     // Reserves a new temporary file in `folder`, named as removeStaleTemporaries knows them,
-    // readable only as privateFileMode allows. Throws data::CopyError.
+    // readable only as privateFileMode allows. Throws maintenance::CopyError.
     static VerifiedCopy reserve(const QString& folder);
     VerifiedCopy(VerifiedCopy&& other) noexcept;
     VerifiedCopy& operator=(VerifiedCopy&&) = delete;
@@ -28,7 +28,7 @@ public:
 
     const QString& path() const { return path_; }
     // Renames the copy over `target`, then flushes the folder's entries. Throws
-    // data::CopyError when the rename fails (nothing changed); once it has happened, returns
+    // maintenance::CopyError when the rename fails (nothing changed); once it has happened, returns
     // whether the new name reached the disk (false: it is in place, but a power cut now could
     // undo it).
     [[nodiscard]] bool replace(const QString& target);
@@ -80,4 +80,4 @@ Freed removeStaleTemporaries(const QString& folder);
 // "已清除以前中断时留下的 2 个临时文件（共 1.5 MB）。", or empty when nothing was freed.
 QString freedText(const Freed& freed);
 
-} // namespace data
+} // namespace maintenance

@@ -1,4 +1,4 @@
-#include "maintenance/folder_chooser.h"
+#include "maintenance/ui/folder_chooser.h"
 
 #include "platform/prompt.h"
 #include "platform/ui/guard.h"

@@ -1,4 +1,4 @@
-#include "data/backup.h"
+#include "maintenance/backup.h"
 
 #include "data/dbhouse.h"
 #include "data/keyed_file.h"
@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace data {
+namespace maintenance {
 namespace {
 
 // What marks a folder as the program folder of a copy of the program.
@@ -85,7 +85,7 @@ QString prepareBackupFolder(const QString& folder, const QString& programFolder)
                                "备份会替换那里正在使用的数据库。")
                     .arg(native(canonical), QLatin1String(name)));
     }
-    const QString target = dir.filePath(QString::fromLatin1(kDatabaseFileName));
+    const QString target = dir.filePath(QString::fromLatin1(data::kDatabaseFileName));
     const auto users = platform::processesWithOpen(target);
     if (!users.empty())
         throw BackupError(QString::fromUtf8(kWrongBackupFolder),
@@ -116,7 +116,7 @@ Backed backupDatabase(Tdbhouse& house, const QString& key, const QString& folder
         const QString targetFolder = QFileInfo(backed.file).absolutePath();
         backed.freed = removeStaleTemporaries(targetFolder);
         std::optional<VerifiedCopy> copy =
-            makeVerifiedCopy(engineHandle(house.democnn), targetFolder, key, progress);
+            makeVerifiedCopy(data::engineHandle(house.democnn), targetFolder, key, progress);
         if (!copy)
             return backed;
         const Kept kept = keepPrevious(backed.file);
@@ -135,4 +135,4 @@ Backed backupDatabase(Tdbhouse& house, const QString& key, const QString& folder
     }
 }
 
-} // namespace data
+} // namespace maintenance

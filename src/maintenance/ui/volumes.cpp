@@ -1,4 +1,4 @@
-#include "maintenance/volumes.h"
+#include "maintenance/ui/volumes.h"
 
 #include <QDir>
 #include <QStorageInfo>

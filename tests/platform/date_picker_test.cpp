@@ -1,4 +1,4 @@
-#include "maintenance/date_picker.h"
+#include "platform/ui/date_picker.h"
 
 #include <QLabel>
 #include <QPushButton>

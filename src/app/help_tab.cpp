@@ -1,4 +1,4 @@
-#include "maintenance/help_tab.h"
+#include "app/help_tab.h"
 
 #include "platform/ui/widgets.h"
 

@@ -1,9 +1,9 @@
-#include "maintenance/backup_dialog.h"
+#include "maintenance/ui/backup_dialog.h"
 
-#include "data/backup.h"
+#include "maintenance/backup.h"
 #include "data/dbhouse.h"
-#include "maintenance/folder_chooser.h"
-#include "maintenance/volumes.h"
+#include "maintenance/ui/folder_chooser.h"
+#include "maintenance/ui/volumes.h"
 #include "platform/global.h"
 #include "platform/program_folder.h"
 #include "platform/prompt.h"
@@ -100,11 +100,11 @@ TFormxtbf::TFormxtbf(TGlobal& global, Tdbhouse& house, QWidget* parent)
 }
 
 void TFormxtbf::FormShow() {
-    Edit1->setText(data::defaultBackupFolder(platform::programFolder()));
+    Edit1->setText(maintenance::defaultBackupFolder(platform::programFolder()));
 }
 
 void TFormxtbf::RadioButton1Click() {
-    Edit1->setText(data::defaultBackupFolder(platform::programFolder()));
+    Edit1->setText(maintenance::defaultBackupFolder(platform::programFolder()));
     Edit1->setEnabled(false);
     BitBtn4->setEnabled(false);
 }
@@ -162,7 +162,7 @@ void TFormxtbf::notice(const QString& text) {
                                text);
 }
 
-data::CopyProgress TFormxtbf::progressWindow(const QString& label) {
+maintenance::CopyProgress TFormxtbf::progressWindow(const QString& label) {
     auto window = std::make_shared<QProgressDialog>(label, QStringLiteral("取消"), 0, 1000, this);
     window->setWindowTitle(windowTitle());
     window->setWindowModality(Qt::WindowModal);
@@ -176,16 +176,16 @@ data::CopyProgress TFormxtbf::progressWindow(const QString& label) {
 
 void TFormxtbf::BitBtn1Click() {
     try {
-        const data::Backed backed = data::backupDatabase(
+        const maintenance::Backed backed = maintenance::backupDatabase(
             house_, global_.databasePassword(), Edit1->text(), platform::programFolder(),
             progressWindow(QStringLiteral("正在备份数据库...")));
-        if (backed.outcome == data::Outcome::Cancelled) {
+        if (backed.outcome == maintenance::Outcome::Cancelled) {
             notice(QStringLiteral("数据备份已取消，原来的备份没有改变。"));
             return;
         }
-        notice(data::backedText(backed));
+        notice(maintenance::backedText(backed));
         accept();
-    } catch (const data::BackupError& e) {
+    } catch (const maintenance::BackupError& e) {
         notice(e.text());
     }
 }

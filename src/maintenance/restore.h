@@ -1,13 +1,13 @@
 #pragma once
 
-#include "data/backup.h"
+#include "maintenance/backup.h"
 
 #include <QDateTime>
 #include <QString>
 
 class Tdbhouse;
 
-namespace data {
+namespace maintenance {
 
 inline constexpr auto kNoBackupFile = "备份文件不存在，不能恢复！";
 inline constexpr auto kNotABackup =
@@ -62,4 +62,4 @@ QString restoredText(const Restored& restored);
 Restored restoreDatabase(Tdbhouse& house, const QString& databasePath, const QString& file,
                          const QString& key, const CopyProgress& progress = {});
 
-} // namespace data
+} // namespace maintenance

@@ -1,4 +1,4 @@
-#include "data/verified_copy.h"
+#include "maintenance/verified_copy.h"
 
 #include "data/errors.h"
 #include "data/keyed_file.h"
@@ -24,7 +24,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace data {
+namespace maintenance {
+
+using data::KeyedFile;
+using data::SchemaEntry;
+using data::currentSchemaEntries;
+using data::OpenError;
+using data::checkOurSchema;
+using data::checkTables;
+using data::createSchema;
+using data::describeEngineError;
+using data::messageOf;
+using data::rebuildInvoiceIndexesAfter;
+using data::upgradeRows;
 namespace {
 
 // 1 MiB of 4 KiB pages between two looks at the progress.
@@ -383,4 +395,4 @@ QString freedText(const Freed& freed) {
         .arg(QString::number(static_cast<double>(freed.bytes) / (1024.0 * 1024.0), 'f', 1));
 }
 
-} // namespace data
+} // namespace maintenance

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/verified_copy.h"
+#include "maintenance/verified_copy.h"
 
 #include <QDialog>
 #include <functional>
@@ -54,7 +54,7 @@ private:
     bool Edit1KeyPress(QEvent* event);
     void notice(const QString& text);
     // A progress window with a cancel button, shown only when the copy takes a while.
-    data::CopyProgress progressWindow(const QString& label);
+    maintenance::CopyProgress progressWindow(const QString& label);
 
     TGlobal& global_;
     Tdbhouse& house_;

@@ -2,9 +2,9 @@
 // place of the database.
 
 #include "data/dbhouse.h"
-#include "data/restore.h"
+#include "maintenance/restore.h"
 #include "data/schema.h"
-#include "maintenance/backup_dialog.h"
+#include "maintenance/ui/backup_dialog.h"
 #include "platform/global.h"
 #include "platform/program_folder.h"
 #include "platform/prompt.h"
@@ -22,7 +22,7 @@ QString askForBackupFile(QWidget* parent, const QString& folder) {
                                         QFileDialog::DontUseNativeDialog);
 }
 
-QString question(const QString& file, const data::BackupSummary& summary) {
+QString question(const QString& file, const maintenance::BackupSummary& summary) {
     const QString none = QStringLiteral("无");
     return QStringLiteral("备份文件：%1\n单据数：%2 张\n最早开票日期：%3\n最晚开票日期：%4\n\n"
                           "恢复后，当前的数据库将被这个备份代替；\n"
@@ -44,26 +44,26 @@ void TFormxtbf::BitBtn2Click() {
         return;
     const QString key = global_.databasePassword();
     const QString database = platform::programFile(QString::fromLatin1(data::kDatabaseFileName));
-    data::BackupSummary summary;
+    maintenance::BackupSummary summary;
     try {
-        summary = data::inspectBackup(file, key, database);
-    } catch (const data::BackupError& e) {
+        summary = maintenance::inspectBackup(file, key, database);
+    } catch (const maintenance::BackupError& e) {
         notice(e.text());
         return;
     }
     if (!platform::confirm(this, question(file, summary)))
         return;
     try {
-        const data::Restored restored = data::restoreDatabase(
+        const maintenance::Restored restored = maintenance::restoreDatabase(
             house_, database, file, key, progressWindow(QStringLiteral("正在恢复数据库...")));
-        if (restored.outcome == data::Outcome::Cancelled) {
+        if (restored.outcome == maintenance::Outcome::Cancelled) {
             notice(QStringLiteral("数据恢复已取消，当前数据库没有改变。"));
             return;
         }
         emit databaseReplaced();
-        notice(data::restoredText(restored));
+        notice(maintenance::restoredText(restored));
         accept();
-    } catch (const data::BackupError& e) {
+    } catch (const maintenance::BackupError& e) {
         // The connection may have been closed and opened again around a failed replacement.
         emit databaseReplaced();
         notice(e.text());

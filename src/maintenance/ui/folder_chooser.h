@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maintenance/volumes.h"
+#include "maintenance/ui/volumes.h"
 
 #include <QDialog>
 #include <vector>

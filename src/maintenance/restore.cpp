@@ -1,4 +1,4 @@
-#include "data/restore.h"
+#include "maintenance/restore.h"
 
 #include "data/dbhouse.h"
 #include "data/errors.h"
@@ -18,7 +18,13 @@
 #include <memory>
 #include <sys/stat.h>
 
-namespace data {
+namespace maintenance {
+
+using data::KeyedFile;
+using data::OpenError;
+using data::checkOurSchema;
+using data::isOurPasswordHash;
+using data::messageOf;
 namespace {
 
 QString text(const char* utf8) {
@@ -196,4 +202,4 @@ Restored restoreDatabase(Tdbhouse& house, const QString& databasePath, const QSt
     return restored;
 }
 
-} // namespace data
+} // namespace maintenance
