@@ -116,7 +116,6 @@ void TFormmain::BitBtn5Click() {
 }
 
 void TFormmain::endProgram() {
-    endRequested_ = true;
     hide();
     QCoreApplication::quit();
 }

@@ -36,8 +36,6 @@ public:
     // Runs the backup dialog modally. The application shows it; tests put their own here.
     std::function<void(QDialog&)> runBackupDialog;
 
-    bool endRequested() const { return endRequested_; }
-
     QTabWidget* pg1;
     EntryTab* TabSheet1;
     QueryTab* TabSheet2;
@@ -53,5 +51,4 @@ private:
     TGlobal& global_;
     Tdbhouse& house_;
     bool shown_ = false;
-    bool endRequested_ = false;
 };

@@ -56,7 +56,6 @@ int main(int argc, char** argv) {
     int status = kExitOk;
     {
         Tdbhouse house;
-        setDbhouse(&house);
         TFormmain Formmain(global, house);
         TFormmmxg Formmmxg(house, &Formmain);
         Formmain.TabSheet3->Formmmxg = &Formmmxg;
@@ -66,7 +65,6 @@ int main(int argc, char** argv) {
         status = app.exec();
         if (Formdl.outcome() == TFormdl::Outcome::DataError)
             status = kExitCannotStart;
-        setDbhouse(nullptr);
     }
     // Every setting goes back to the settings file at the end.
     try {

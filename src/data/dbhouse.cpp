@@ -23,8 +23,6 @@ struct Tdbhouse::Prepared {
 
 namespace {
 
-Tdbhouse* g_dbhouse = nullptr;
-
 QString newConnectionName() {
     static std::atomic<int> counter{0};
     return QStringLiteral("democnn-%1").arg(++counter);
@@ -59,13 +57,6 @@ void keepPrivate(const QString& path) {
 }
 
 } // namespace
-
-Tdbhouse* dbhouse() {
-    return g_dbhouse;
-}
-void setDbhouse(Tdbhouse* house) {
-    g_dbhouse = house;
-}
 
 Tdbhouse::Tdbhouse(QObject* parent)
     : QObject(parent), democnn(makeConnection(newConnectionName())),

@@ -114,7 +114,3 @@ private:
     quint64 device_ = 0;
     quint64 inode_ = 0;
 };
-
-// The data module of the running program.
-Tdbhouse* dbhouse();
-void setDbhouse(Tdbhouse* house);
