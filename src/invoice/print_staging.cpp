@@ -16,15 +16,6 @@ long double number(const QString& text) {
     return *value;
 }
 
-// The item line (1 to 4) of a figure column sl1..je4, or 0 for the total and other columns.
-int lineOf(std::string_view column) {
-    if (column.size() == 3 &&
-        (column.starts_with("sl") || column.starts_with("dj") || column.starts_with("je")) &&
-        column[2] >= '1' && column[2] <= '4')
-        return column[2] - '0';
-    return 0;
-}
-
 } // namespace
 
 QString printedFigure(long double value) {
@@ -34,20 +25,22 @@ QString printedFigure(long double value) {
 
 Bindings printBindings(const InvoiceTexts& texts) {
     using data::ColumnKind;
+    using data::LinePart;
     // Lines whose amount reads as 0 print no figures; the amounts are read first, in order.
     bool lineHasFigures[5] = {};
     for (int line = 1; line <= 4; ++line)
-        lineHasFigures[line] = number(columnText(texts, "je" + std::to_string(line))) != 0;
+        lineHasFigures[line] =
+            number(columnText(texts, data::lineColumn(line, LinePart::Amount)->name)) != 0;
     return recordBindings(texts,
                           [&](const data::InvoiceColumn& column, const QString& text) -> QVariant {
                               if (column.kind != ColumnKind::Figure)
                                   return text;
-                              const int line = lineOf(column.name);
+                              const int line = column.spot.line;
                               if (line == 0)
                                   return printedFigure(number(text)); // the total
                               if (!lineHasFigures[line])
                                   return QString(""); // bound as empty text, not as null
-                              if (column.name.starts_with("sl"))
+                              if (column.spot.part == LinePart::Quantity)
                                   // The quantity as a number, in its shortest text ("2", not
                                   // "2.0"), as the text column of the staging table keeps it.
                                   return platform::numberText(number(text));

@@ -2,6 +2,7 @@
 
 #include "maintenance/backup.h"
 #include "maintenance/restore.h"
+#include "data/invoice_record.h"
 #include "data/statements.h"
 
 #include "support/files.h"
@@ -21,19 +22,17 @@ struct BackupFixture {
     // Saves an invoice through the data module, as the entry tab does.
     void saveInvoice(const QString& number, const QString& date = QStringLiteral("2026-12-01")) {
         Bindings bindings;
-        for (const char* column :
-             {"jdph", "jqbm", "skdw", "swdjh", "sky", "fwxm", "jedx", "skm", "fkdw", "fkdwpyzjh",
-              "fphm", "fkfbh", "skfbh", "fpdm", "fphmr", "fkfs", "hylb"})
-            bindings.emplace_back(QLatin1Char(':') + QLatin1String(column), QString());
-        for (const char* line : {"pm", "gg", "dw", "sl", "dj", "je"})
-            for (int i = 1; i <= 4; ++i)
-                bindings.emplace_back(QStringLiteral(":%1%2").arg(QLatin1String(line)).arg(i),
-                                      QVariant());
-        bindings.emplace_back(QStringLiteral(":kprq"), date);
-        bindings.emplace_back(QStringLiteral(":je"), 10.5);
-        for (auto& [name, value] : bindings)
-            if (name == QLatin1String(":jdph") || name == QLatin1String(":fphm"))
+        for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
+            const QString name = QLatin1Char(':') + QLatin1String(column.name);
+            QVariant value = column.spot.line > 0 ? QVariant() : QVariant(QString());
+            if (column.name == "kprq")
+                value = date;
+            else if (column.name == "je")
+                value = 10.5;
+            else if (column.name == "jdph" || column.name == "fphm")
                 value = number;
+            bindings.emplace_back(name, value);
+        }
         db.house.execute(sql::kInsertInvoice, bindings);
     }
 
