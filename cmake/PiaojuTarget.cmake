@@ -2,6 +2,9 @@
 function(piaoju_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                              -Wold-style-cast -Wcast-align -Woverloaded-virtual)
+    if(PIAOJU_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 # piaoju_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
