@@ -23,6 +23,7 @@ public:
 
     const ModuleRow& darkRow(int row) const { return dark_[row]; }
     const ModuleRow& functionRow(int row) const { return function_[row]; }
+    const ModuleRow& dataRow(int row) const { return data_[row]; }
     // Bits 0 to size − 1.
     const ModuleRow& inside() const { return inside_; }
 
