@@ -223,7 +223,9 @@ void PlaceData(ModuleMatrix& matrix, const std::uint8_t* codewords, int count) {
         rows[static_cast<std::size_t>(r)] = matrix.functionRow(r);
     transpose(rows.data(), s, function.data());
 
-    Columns data{};
+    Columns data;
+    for (int c = 0; c < s; ++c)
+        data[static_cast<std::size_t>(c)] = {};
     CodewordBits stream(codewords, count);
     PlacementRecord record;
     PlacementRecord* const log = kInvariantChecks ? &record : nullptr;
