@@ -50,8 +50,7 @@ TEST(PlacementFault, EachWrongPlacementIsNamed) {
         {"sound, 7 remainder cells", 2, [](Placed&) {}, PlacementFault::None},
         {"last bit without a cell", 10, [](Placed& p) { --p.record.bits; },
          PlacementFault::BitsUnplaced},
-        {"a cell taken twice", 10, [](Placed& p) { ++p.record.visits; },
-         PlacementFault::CellTwice},
+        {"a cell taken twice", 10, [](Placed& p) { ++p.record.visits; }, PlacementFault::CellTwice},
         {"the dark module taken", 10,
          [](Placed& p) {
              p.record.cells[8].set(p.matrix.size() - 8);

@@ -18,8 +18,8 @@ inline constexpr bool kInvariantChecks = false;
 
 } // namespace qrcode
 
-#define QRCODE_CHECK(condition, what)                                                          \
-    do {                                                                                       \
-        if (::qrcode::kInvariantChecks && !(condition))                                        \
-            ::qrcode::invariantBroken(what, __FILE__, __LINE__);                               \
+#define QRCODE_CHECK(condition, what)                                                              \
+    do {                                                                                           \
+        if (::qrcode::kInvariantChecks && !(condition))                                            \
+            ::qrcode::invariantBroken(what, __FILE__, __LINE__);                                   \
     } while (false)

@@ -1,5 +1,6 @@
 #include "qrcode/core/error_correction.h"
 
+#include "qrcode/core/checks.h"
 #include "qrcode/core/galois_field.h"
 
 #include <array>
@@ -79,6 +80,7 @@ void MakeErrorCorrection(const LevelRecord& level, const std::uint8_t* data, std
 
 void InterleaveCodewords(const LevelRecord& level, const std::uint8_t* data, const std::uint8_t* ec,
                          std::uint8_t* out) {
+    const std::uint8_t* const first = out;
     std::array<const std::uint8_t*, kMaxBlocks> starts{};
     std::array<int, kMaxBlocks> lengths{};
     int blocks = 0;
@@ -103,6 +105,8 @@ void InterleaveCodewords(const LevelRecord& level, const std::uint8_t* data, con
         for (int b = 0; b < blocks; ++b)
             *out++ = ec[b * e + i];
     }
+    QRCODE_CHECK(out - first == level.dataCodewords + blocks * e,
+                 "the interleaving left out a codeword or wrote one twice");
 }
 
 } // namespace qrcode

@@ -112,8 +112,8 @@ template <int N>
         scores.runs += runScore(d & down[r + 1] & down[r + 2] & down[r + 3], down[r - 1]);
         scores.blocks += 3 * (a & across[r + 1] & d).count();
         scores.finders += 40 * finderStarts(x[r], inside).count();
-        const Row verticalFinder = x[r] & ~x[r + 1] & x[r + 2] & x[r + 3] & x[r + 4] &
-                                   ~x[r + 5] & x[r + 6] & ~x[r - 1] & ~x[r + 7] & inside;
+        const Row verticalFinder = x[r] & ~x[r + 1] & x[r + 2] & x[r + 3] & x[r + 4] & ~x[r + 5] &
+                                   x[r + 6] & ~x[r - 1] & ~x[r + 7] & inside;
         scores.finders += 40 * verticalFinder.count();
         dark += x[r].count();
     }
@@ -163,9 +163,9 @@ __attribute__((target("avx2"))) PenaltyScores narrowScoresAvx2(const std::uint64
     const __m256i pairs = _mm256_set1_epi64x(static_cast<long long>(insideBits >> 1));
     for (int r = 0; r < s; r += 4) {
         const __m256i row = load4(x + r);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(across + r),
-                            _mm256_andnot_si256(_mm256_xor_si256(row, _mm256_srli_epi64(row, 1)),
-                                                pairs));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(across + r),
+            _mm256_andnot_si256(_mm256_xor_si256(row, _mm256_srli_epi64(row, 1)), pairs));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(down + r),
                             _mm256_andnot_si256(_mm256_xor_si256(row, load4(x + r + 1)), inside));
     }
@@ -183,9 +183,9 @@ __attribute__((target("avx2"))) PenaltyScores narrowScoresAvx2(const std::uint64
     __m256i dark = zero;
     for (int r = 0; r < s; r += 4) {
         const __m256i a = load4(across + r);
-        const __m256i fiveAcross = _mm256_and_si256(
-            _mm256_and_si256(a, _mm256_srli_epi64(a, 1)),
-            _mm256_and_si256(_mm256_srli_epi64(a, 2), _mm256_srli_epi64(a, 3)));
+        const __m256i fiveAcross =
+            _mm256_and_si256(_mm256_and_si256(a, _mm256_srli_epi64(a, 1)),
+                             _mm256_and_si256(_mm256_srli_epi64(a, 2), _mm256_srli_epi64(a, 3)));
         const __m256i startAcross = _mm256_andnot_si256(_mm256_slli_epi64(a, 1), fiveAcross);
         const __m256i d = load4(down + r);
         const __m256i fiveDown =
@@ -197,31 +197,31 @@ __attribute__((target("avx2"))) PenaltyScores narrowScoresAvx2(const std::uint64
         const __m256i row = load4(x + r);
         const __m256i light = _mm256_andnot_si256(row, inside);
         const __m256i finderAcross = _mm256_and_si256(
-            _mm256_and_si256(
-                _mm256_and_si256(_mm256_and_si256(row, _mm256_srli_epi64(light, 1)),
-                                 _mm256_and_si256(_mm256_srli_epi64(row, 2),
-                                                  _mm256_srli_epi64(row, 3))),
-                _mm256_and_si256(_mm256_and_si256(_mm256_srli_epi64(row, 4),
-                                                  _mm256_srli_epi64(light, 5)),
-                                 _mm256_srli_epi64(row, 6))),
-            _mm256_andnot_si256(_mm256_or_si256(_mm256_slli_epi64(row, 1),
-                                                _mm256_srli_epi64(row, 7)),
-                                inside));
-        const __m256i darkDown = _mm256_and_si256(
-            _mm256_and_si256(row, load4(x + r + 2)),
-            _mm256_and_si256(_mm256_and_si256(load4(x + r + 3), load4(x + r + 4)), load4(x + r + 6)));
-        const __m256i lightDown = _mm256_or_si256(
-            _mm256_or_si256(load4(x + r + 1), load4(x + r + 5)),
-            _mm256_or_si256(load4(x + r - 1), load4(x + r + 7)));
-        const __m256i finderDown = _mm256_andnot_si256(lightDown, _mm256_and_si256(darkDown, inside));
+            _mm256_and_si256(_mm256_and_si256(_mm256_and_si256(row, _mm256_srli_epi64(light, 1)),
+                                              _mm256_and_si256(_mm256_srli_epi64(row, 2),
+                                                               _mm256_srli_epi64(row, 3))),
+                             _mm256_and_si256(_mm256_and_si256(_mm256_srli_epi64(row, 4),
+                                                               _mm256_srli_epi64(light, 5)),
+                                              _mm256_srli_epi64(row, 6))),
+            _mm256_andnot_si256(
+                _mm256_or_si256(_mm256_slli_epi64(row, 1), _mm256_srli_epi64(row, 7)), inside));
+        const __m256i darkDown =
+            _mm256_and_si256(_mm256_and_si256(row, load4(x + r + 2)),
+                             _mm256_and_si256(_mm256_and_si256(load4(x + r + 3), load4(x + r + 4)),
+                                              load4(x + r + 6)));
+        const __m256i lightDown =
+            _mm256_or_si256(_mm256_or_si256(load4(x + r + 1), load4(x + r + 5)),
+                            _mm256_or_si256(load4(x + r - 1), load4(x + r + 7)));
+        const __m256i finderDown =
+            _mm256_andnot_si256(lightDown, _mm256_and_si256(darkDown, inside));
 
-        fives = _mm256_add_epi64(fives, laneSums(_mm256_add_epi8(byteCounts(fiveAcross),
-                                                            byteCounts(fiveDown))));
-        starts = _mm256_add_epi64(starts, laneSums(_mm256_add_epi8(byteCounts(startAcross),
-                                                              byteCounts(startDown))));
+        fives = _mm256_add_epi64(
+            fives, laneSums(_mm256_add_epi8(byteCounts(fiveAcross), byteCounts(fiveDown))));
+        starts = _mm256_add_epi64(
+            starts, laneSums(_mm256_add_epi8(byteCounts(startAcross), byteCounts(startDown))));
         blocks = _mm256_add_epi64(blocks, laneSums(byteCounts(square)));
-        finders = _mm256_add_epi64(finders, laneSums(_mm256_add_epi8(byteCounts(finderAcross),
-                                                                byteCounts(finderDown))));
+        finders = _mm256_add_epi64(
+            finders, laneSums(_mm256_add_epi8(byteCounts(finderAcross), byteCounts(finderDown))));
         dark = _mm256_add_epi64(dark, laneSums(byteCounts(row)));
     }
     PenaltyScores scores;

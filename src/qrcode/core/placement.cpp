@@ -150,7 +150,8 @@ void walkPair(int right, bool upward, int size, const ModuleRow& inside, const C
         // Where the free cells change, or the edge.
         const ModuleRow change =
             (takeRight ? ~freeRight : freeRight) | (takeLeft ? ~freeLeft : freeLeft);
-        int rows = upward ? row - previousSet(change, row) : std::min(nextSet(change, row), size) - row;
+        int rows =
+            upward ? row - previousSet(change, row) : std::min(nextSet(change, row), size) - row;
         if (!takeRight && !takeLeft) {
             row += upward ? -rows : rows;
             continue;

@@ -26,17 +26,16 @@ struct PlacementRecord {
 
 enum class PlacementFault {
     None,
-    BitsUnplaced,     // a codeword bit found no cell
-    CellTwice,        // a cell was taken twice
-    FunctionCell,     // a function cell was taken
-    CellMissed,       // a data cell was passed over
-    RemainderCells,   // the cells left after the last codeword are not the version's remainder
+    BitsUnplaced,   // a codeword bit found no cell
+    CellTwice,      // a cell was taken twice
+    FunctionCell,   // a function cell was taken
+    CellMissed,     // a data cell was passed over
+    RemainderCells, // the cells left after the last codeword are not the version's remainder
 };
 
 // The first fault of `record`, a placement of `count` codewords into `matrix` (whose function
 // cells and size are those of a symbol version), or None.
-PlacementFault placementFault(const ModuleMatrix& matrix, const PlacementRecord& record,
-                              int count);
+PlacementFault placementFault(const ModuleMatrix& matrix, const PlacementRecord& record, int count);
 
 // With the invariant checks on, stops the program with the fault's name when there is one.
 void CheckPlacement(const ModuleMatrix& matrix, const PlacementRecord& record, int count);
