@@ -216,7 +216,12 @@ const char* faultName(PlacementFault fault) {
 
 } // namespace
 
-void PlaceData(ModuleMatrix& matrix, const std::uint8_t* codewords, int count) {
+namespace {
+
+// The walk over every column pair; returns the bits taken from the stream, remainder cells
+// included. Keeps `record` when it is given.
+int placeAll(ModuleMatrix& matrix, const std::uint8_t* codewords, int count,
+             PlacementRecord* record) {
     const int s = matrix.size();
     Columns function;
     std::array<ModuleRow, kMaxModules> rows;
@@ -228,25 +233,31 @@ void PlaceData(ModuleMatrix& matrix, const std::uint8_t* codewords, int count) {
     for (int c = 0; c < s; ++c)
         data[static_cast<std::size_t>(c)] = {};
     CodewordBits stream(codewords, count);
-    PlacementRecord record;
-    PlacementRecord* const log = kInvariantChecks ? &record : nullptr;
     bool upward = true;
     // Pairs of columns from the right; the vertical timing pattern in column 6 is passed over,
     // so the pair after (8, 7) is (5, 4).
     for (int right = s - 1; right >= 1; right -= 2) {
         if (right == 6)
             right = 5;
-        walkPair(right, upward, s, matrix.inside(), function, stream, data, log);
+        walkPair(right, upward, s, matrix.inside(), function, stream, data, record);
         upward = !upward;
     }
 
     transpose(data.data(), s, rows.data());
     for (int r = 0; r < s; ++r)
         matrix.setDataRow(r, rows[static_cast<std::size_t>(r)]);
+    return stream.position();
+}
 
+} // namespace
+
+void PlaceData(ModuleMatrix& matrix, const std::uint8_t* codewords, int count) {
     if constexpr (kInvariantChecks) {
-        record.bits = std::min(stream.position(), count * 8);
+        PlacementRecord record;
+        record.bits = std::min(placeAll(matrix, codewords, count, &record), count * 8);
         CheckPlacement(matrix, record, count);
+    } else {
+        placeAll(matrix, codewords, count, nullptr);
     }
 }
 
