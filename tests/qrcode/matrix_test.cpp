@@ -4,6 +4,7 @@
 #include "qrcode/core/encoder.h"
 #include "qrcode/core/error_correction.h"
 #include "qrcode/core/mask.h"
+#include "qrcode/core/placement.h"
 
 #include "prepare.h"
 

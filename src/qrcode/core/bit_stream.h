@@ -31,6 +31,22 @@ public:
         }
     }
 
+    // Appends whole bytes; the caller checks the room first.
+    void putBytes(const std::uint8_t* bytes, int n) {
+        if (bit_ == 0) {
+            std::memcpy(area_ + byte_, bytes, static_cast<std::size_t>(n));
+            byte_ += n;
+            return;
+        }
+        // Each byte straddles two bytes of the area at the same offset.
+        const int low = 8 - bit_;
+        for (int i = 0; i < n; ++i) {
+            area_[byte_] = static_cast<std::uint8_t>(area_[byte_] | (bytes[i] >> bit_));
+            ++byte_;
+            area_[byte_] = static_cast<std::uint8_t>(bytes[i] << low);
+        }
+    }
+
     // Terminator of up to four zero bits, zero bits to the byte boundary, then the pad
     // codewords 0xEC and 0x11 in turn. The area is already zero, so only the position moves.
     void close() {

@@ -49,11 +49,6 @@ bool putAlphanumeric(const std::uint8_t* p, int n, BitStream& stream) {
     return true;
 }
 
-void putBytes(const std::uint8_t* p, int n, BitStream& stream) {
-    for (int i = 0; i < n; ++i)
-        stream.put(p[i], 8);
-}
-
 bool putKanji(const std::uint8_t* p, int n, BitStream& stream) {
     if (n % 2 != 0)
         return false;
@@ -76,7 +71,7 @@ bool putSegment(const std::uint8_t* p, int n, int charClass, int countWidth, Bit
     case kAlphanumeric:
         return putAlphanumeric(p, n, stream);
     case kByte:
-        putBytes(p, n, stream);
+        stream.putBytes(p, n);
         return true;
     default:
         return putKanji(p, n, stream);

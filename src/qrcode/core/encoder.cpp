@@ -3,6 +3,7 @@
 #include "qrcode/core/data_encoding.h"
 #include "qrcode/core/error_correction.h"
 #include "qrcode/core/mask.h"
+#include "qrcode/core/placement.h"
 
 #include <algorithm>
 #include <cstring>

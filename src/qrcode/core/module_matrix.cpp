@@ -142,30 +142,6 @@ void PlaceFunctionPatterns(ModuleMatrix& matrix, int version) {
     }
 }
 
-void PlaceData(ModuleMatrix& matrix, const std::uint8_t* codewords, int count) {
-    const int s = matrix.size();
-    const int totalBits = count * 8;
-    int bit = 0;
-    bool upward = true;
-    // Pairs of columns from the right; the vertical timing pattern in column 6 is skipped,
-    // so the pair after (8, 7) is (5, 4).
-    for (int right = s - 1; right >= 1; right -= 2) {
-        if (right == 6)
-            right = 5;
-        for (int step = 0; step < s; ++step) {
-            const int row = upward ? s - 1 - step : step;
-            for (int column = right; column >= right - 1; --column) {
-                if (matrix.isFunction(row, column))
-                    continue;
-                if (bit < totalBits)
-                    matrix.placeDataBit(row, column, (codewords[bit >> 3] >> (7 - (bit & 7))) & 1U);
-                ++bit;
-            }
-        }
-        upward = !upward;
-    }
-}
-
 int formatWord(int eclevel, int mask) {
     const int data = ((eclevel ^ 1) << 3) | mask;
     int remainder = data << 10;

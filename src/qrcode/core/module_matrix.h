@@ -22,6 +22,8 @@ public:
     bool dataBit(int row, int column) const { return data_[row].test(column); }
 
     const ModuleRow& darkRow(int row) const { return dark_[row]; }
+    const ModuleRow& functionRow(int row) const { return function_[row]; }
+    const ModuleRow& dataRow(int row) const { return data_[row]; }
     // Bits 0 to size − 1.
     const ModuleRow& inside() const { return inside_; }
 
@@ -31,10 +33,8 @@ public:
         function_[row].set(column);
         dark_[row].assign(column, on);
     }
-    // Sets the data bit when `on`; leaves it 0 otherwise.
-    void placeDataBit(int row, int column, bool on) {
-        data_[row].w[column >> 6] |= std::uint64_t{on} << (column & 63);
-    }
+    // The data bits of a whole row.
+    void setDataRow(int row, const ModuleRow& bits) { data_[row] = bits; }
 
     // Every non-function cell takes its data bit, inverted where `pattern` has a 1.
     void maskData(int row, const ModuleRow& pattern) {
@@ -71,10 +71,6 @@ template <typename Fill> void forEachDarkRun(const ModuleMatrix& matrix, Fill fi
 // Clears the matrix for `version` and sets its function cells: finder patterns and separators,
 // alignment and timing patterns, and the (still light) format and version information areas.
 void PlaceFunctionPatterns(ModuleMatrix& matrix, int version);
-
-// Places the bits of `codewords` (most significant bit first) into the non-function cells in
-// the standard's zigzag order; cells left over keep a data bit of 0.
-void PlaceData(ModuleMatrix& matrix, const std::uint8_t* codewords, int count);
 
 // The 15-bit format word of error correction level `eclevel` (0..3 for L, M, Q, H) and `mask`.
 int formatWord(int eclevel, int mask);

@@ -74,8 +74,10 @@ template <int N> [[gnu::always_inline]] constexpr WordBits<N> shiftUp1(const Wor
 // Bits 0 to n − 1 set.
 constexpr ModuleRow firstBits(int n) {
     ModuleRow row;
-    for (int c = 0; c < n; ++c)
-        row.set(c);
+    for (int i = 0; i < 3; ++i) {
+        const int bits = n - 64 * i;
+        row.w[i] = bits >= 64 ? ~std::uint64_t{0} : bits > 0 ? (std::uint64_t{1} << bits) - 1 : 0;
+    }
     return row;
 }
 
