@@ -31,9 +31,10 @@ void DesignerView::setPaper(QSizeF mm) {
     viewport()->update();
 }
 
-void DesignerView::setScan(const QImage& image, double dpi) {
+void DesignerView::setScan(const QImage& image, double dpi, QPointF atMm) {
     scan_ = image;
     scanDpi_ = dpi > 0 ? dpi : 300;
+    scanAt_ = atMm;
     viewport()->update();
 }
 
@@ -56,7 +57,7 @@ void DesignerView::drawBackground(QPainter* painter, const QRectF& rect) {
         // The scanned form at its true size: pixels / dpi inches.
         const QSizeF mm(scan_.width() * 25.4 / scanDpi_, scan_.height() * 25.4 / scanDpi_);
         painter->setOpacity(0.45);
-        painter->drawImage(QRectF(QPointF(0, 0), mm), scan_);
+        painter->drawImage(QRectF(scanAt_, mm), scan_);
         painter->setOpacity(1.0);
     }
     if (grid_ && zoom_ >= 0.5) {
@@ -110,6 +111,29 @@ void DesignerView::drawForeground(QPainter* painter, const QRectF&) {
     painter->fillRect(QRect(0, 0, kRuler, kRuler), QColor(225, 225, 215));
     painter->drawText(QRect(0, 0, kRuler, kRuler), Qt::AlignCenter, QStringLiteral("mm"));
     painter->restore();
+}
+
+bool DesignerView::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        if (tab && !(mods & Qt::AltModifier)) {
+            const bool forward = key->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier);
+            if (mods & Qt::ControlModifier) {
+                focusNextPrevChild(forward);
+            } else {
+                platform::ui::guardedEvent(this, [&] {
+                    if (stepSelection)
+                        stepSelection(forward);
+                    return true;
+                });
+            }
+            event->accept();
+            return true;
+        }
+    }
+    return QGraphicsView::event(event);
 }
 
 void DesignerView::keyPressEvent(QKeyEvent* event) {
