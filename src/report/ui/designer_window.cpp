@@ -251,7 +251,16 @@ void DesignerWindow::apply(const ReportTemplate& after, const QString& what) {
 }
 
 void DesignerWindow::setTemplate(const ReportTemplate& edited) {
-    const QStringList selected = selectedNames();
+    QStringList selected = selectedNames();
+    // A renamed object stays selected under its new name, so the panel stays on it.
+    for (QString& name : selected) {
+        for (size_t i = 0; !edited.find(name) && i < template_.objects.size() &&
+                           i < edited.objects.size();
+             ++i) {
+            if (template_.objects[i].name == name && !template_.find(edited.objects[i].name))
+                name = edited.objects[i].name;
+        }
+    }
     template_ = edited;
     syncScene();
     select(selected);
