@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QToolBar>
@@ -117,8 +118,17 @@ void DesignerWindow::buildActions() {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
         connectGuarded(a, &QAction::triggered, this, [this, widget] {
-            if (auto* w = findChild<QWidget*>(QLatin1String(widget)))
-                w->setFocus(Qt::ShortcutFocusReason);
+            auto* w = findChild<QWidget*>(QLatin1String(widget));
+            if (!w)
+                return;
+            // A list in a tab behind the other comes to the front.
+            for (QWidget* up = w; up; up = up->parentWidget()) {
+                if (auto* dock = qobject_cast<QDockWidget*>(up)) {
+                    dock->raise();
+                    break;
+                }
+            }
+            w->setFocus(Qt::ShortcutFocusReason);
         });
     };
     goTo("actGoPage", Qt::Key_1, "designerView");

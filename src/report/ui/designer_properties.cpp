@@ -9,7 +9,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -52,6 +52,8 @@ DesignerProperties::DesignerProperties(QWidget* parent) : QWidget(parent) {
     font_->setInsertPolicy(QComboBox::NoInsert);
     font_->addItems(report::installedChineseFaces());
     font_->lineEdit()->setMaxLength(report::kMaxNameCharacters);
+    font_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    font_->setMinimumContentsLength(12);
     size_ = mmBox(this, "propSize", report::kMinFontPoints, report::kMaxFontPoints);
     size_->setSingleStep(0.5);
     bold_ = platform::named(new QCheckBox(this), "propBold");
@@ -67,16 +69,17 @@ DesignerProperties::DesignerProperties(QWidget* parent) : QWidget(parent) {
     const QString frameTexts[] = {QStringLiteral("左"), QStringLiteral("上"), QStringLiteral("右"),
                                   QStringLiteral("下")};
     auto* frames = new QWidget(this);
-    auto* frameRow = new QHBoxLayout(frames);
-    frameRow->setContentsMargins(0, 0, 0, 0);
+    auto* frameGrid = new QGridLayout(frames);
+    frameGrid->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 4; ++i) {
         frame_[i] = platform::named(new QCheckBox(frameTexts[i], frames), frameNames[i]);
         frame_[i]->setAccessibleName(QStringLiteral("边框") + frameTexts[i]);
-        frameRow->addWidget(frame_[i]);
+        frameGrid->addWidget(frame_[i], i / 2, i % 2);
     }
     picture_ = platform::named(new QLineEdit(this), "propPicture");
     picture_->setMaxLength(report::kMaxPathCharacters);
-    picture_->setPlaceholderText(QStringLiteral("程序文件夹中的文件，如 logo.png"));
+    picture_->setPlaceholderText(QStringLiteral("如 logo.png"));
+    picture_->setToolTip(QStringLiteral("程序文件夹中的图片文件，如 logo.png"));
     keepAspect_ = platform::named(new QCheckBox(this), "propKeepAspect");
     lineWidth_ = mmBox(this, "propLineWidth", 0, report::kMaxLineWidthMm);
     row(QStringLiteral("名称"), name_);

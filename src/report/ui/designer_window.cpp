@@ -127,7 +127,7 @@ DesignerWindow::DesignerWindow(ReportTemplate edited, QString path, QStringList 
                            .arg(QFileInfo(path_).fileName(), isModified() ? "*" : ""));
     });
     setWindowTitle(QStringLiteral("打印设计 - %1").arg(QFileInfo(path_).fileName()));
-    resize(1200, 800);
+    resize(1200, 800); // made to fit the screen when first shown
     syncScene();
     setZoom(1.0);
     fillProperties();
@@ -168,10 +168,8 @@ void DesignerWindow::buildDocks() {
             view_->ensureVisible(template_.find(names.front())->box, 20, 20);
     });
 
-    // Fields and objects share the left side, one above the other; the panel scrolls on a
-    // low screen rather than push the page away.
-    addDockWidget(Qt::LeftDockWidgetArea, objectsDock);
-    addDockWidget(Qt::LeftDockWidgetArea, fieldsDock);
+    // One column beside the page: the objects and the fields as two tabs over the property
+    // panel, which scrolls on a low screen; the rest of the window is the page's.
     auto* propertiesDock = new QDockWidget(QStringLiteral("属性"), this);
     propertiesDock->setObjectName(QStringLiteral("propertiesDock"));
     properties_ = new DesignerProperties;
@@ -181,15 +179,20 @@ void DesignerWindow::buildDocks() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As wide as the panel needs, no wider.
+    scroll->setMinimumWidth(properties_->minimumSizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width());
     propertiesDock->setWidget(scroll);
-    addDockWidget(Qt::RightDockWidgetArea, propertiesDock);
-    resizeDocks({objectsDock, propertiesDock}, {200, 260}, Qt::Horizontal);
+    addDockWidget(Qt::RightDockWidgetArea, objectsDock);
+    addDockWidget(Qt::RightDockWidgetArea, propertiesDock, Qt::Vertical);
+    tabifyDockWidget(objectsDock, fieldsDock);
+    objectsDock->raise();
+    resizeDocks({objectsDock, propertiesDock}, {220, 520}, Qt::Vertical);
 }
 
 void DesignerWindow::setFieldMeanings(const QHash<QString, QString>& meanings) {
     meanings_ = meanings;
     fieldList_->setFields(fields_, meanings_);
-    fieldList_->setMinimumWidth(fieldList_->sizeHintForColumn(0) + 24);
 }
 
 void DesignerWindow::showEvent(QShowEvent* event) {
@@ -201,7 +204,7 @@ void DesignerWindow::showEvent(QShowEvent* event) {
     // of the rulers, not under a panel.
     if (const QScreen* here = screen()) {
         const QRect room = here->availableGeometry();
-        const QSize size = this->size().boundedTo(room.size() * 0.95);
+        const QSize size = QSize(1400, 950).boundedTo(room.size() * 0.95);
         resize(size);
         const QRect frame = frameGeometry();
         if (!room.contains(frame))
