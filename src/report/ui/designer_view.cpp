@@ -25,8 +25,9 @@ double DesignerView::handleMm() const {
     return kHandlePx / transform().m11();
 }
 
-void DesignerView::setPaper(QSizeF mm) {
+void DesignerView::setPaper(QSizeF mm, QMarginsF margins) {
     paper_ = mm;
+    margins_ = margins;
     setSceneRect(QRectF(QPointF(-10, -10), mm + QSizeF(20, 20)));
     viewport()->update();
 }
@@ -69,6 +70,12 @@ void DesignerView::drawBackground(QPainter* painter, const QRectF& rect) {
             painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         for (double y = std::ceil(area.top() / step) * step; y <= area.bottom(); y += step)
             painter->drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+    }
+    if (!margins_.isNull()) {
+        QPen dashed(QColor(120, 120, 120), 0);
+        dashed.setStyle(Qt::DashLine);
+        painter->setPen(dashed);
+        painter->drawRect(paper.marginsRemoved(margins_));
     }
     painter->setPen(QPen(Qt::black, 0));
     painter->drawRect(paper);

@@ -3,6 +3,7 @@
 #include "report/report_template.h"
 
 #include <QGraphicsView>
+#include <QMarginsF>
 #include <functional>
 
 class QMimeData;
@@ -14,7 +15,8 @@ class DesignerView : public QGraphicsView {
 public:
     explicit DesignerView(QWidget* parent = nullptr);
 
-    void setPaper(QSizeF mm);
+    // The paper's size and its margins (drawn dashed; objects may still lie in them).
+    void setPaper(QSizeF mm, QMarginsF margins = {});
     // The scanned form, `dpi` pixels to the inch, its top-left corner at `atMm` on the page.
     void setScan(const QImage& image, double dpi, QPointF atMm = {});
     void setGridShown(bool shown);
@@ -51,6 +53,7 @@ private:
     QString droppableField(const QMimeData* mime) const;
 
     QSizeF paper_{210, 297};
+    QMarginsF margins_;
     QImage scan_;
     double scanDpi_ = 300;
     QPointF scanAt_;

@@ -271,7 +271,9 @@ void DesignerWindow::setTemplate(const ReportTemplate& edited) {
 
 void DesignerWindow::syncScene() {
     const QSignalBlocker blocker(scene_);
-    view_->setPaper(template_.page.size());
+    const report::Page& page = template_.page;
+    view_->setPaper(page.size(), QMarginsF(page.marginLeft, page.marginTop, page.marginRight,
+                                           page.marginBottom));
     if (!(template_.background == shownScan_)) {
         const report::Background& b = template_.background;
         view_->setScan(b.image.isEmpty() ? QImage()
