@@ -30,8 +30,8 @@ const std::vector<StyleNames>& styles() {
         // relative among the installed faces, stands in until a shop installs one.
         {FaceStyle::Fangsong,
          {"仿宋", "仿宋_GB2312", "FangSong", "FangSong_GB2312", "STFangsong", "华文仿宋"},
-         {"FangSong", "仿宋", "FangSong_GB2312", "FandolFang", "AR PL UKai CN",
-          "AR PL KaitiM GB", "AR PL UMing CN"}},
+         {"FangSong", "仿宋", "FangSong_GB2312", "FandolFang", "AR PL UKai CN", "AR PL KaitiM GB",
+          "AR PL UMing CN"}},
         {FaceStyle::Kai,
          {"楷体", "楷体_GB2312", "KaiTi", "KaiTi_GB2312", "STKaiti", "华文楷体"},
          {"KaiTi", "AR PL UKai CN", "AR PL KaitiM GB", "LXGW WenKai", "AR PL UMing CN"}},

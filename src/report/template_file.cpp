@@ -166,7 +166,7 @@ Page readPage(const QJsonObject& json) {
 Background readBackground(const QJsonObject& json, int version) {
     QStringList known{"image", "dpi", "showInPreview"};
     if (version >= 2)
-        known << "x" << "y";
+        known += QStringList{"x", "y"};
     const Reader r(json, QStringLiteral("底图"), known);
     Background background;
     background.image = r.text("image", QString());
@@ -302,9 +302,8 @@ ReportTemplate parseTemplate(const QByteArray& json, const QString& path,
         report.dataset = r.text("dataset", report.dataset);
         report.page = readPage(objectAt(r.required("page"), QStringLiteral("页面")));
         if (r.has("background"))
-            report.background =
-                readBackground(objectAt(r.required("background"), QStringLiteral("底图")),
-                               version.toInt());
+            report.background = readBackground(
+                objectAt(r.required("background"), QStringLiteral("底图")), version.toInt());
         const QJsonValue objects = r.required("objects");
         if (!objects.isArray())
             throw Problem{QStringLiteral("字段 \"objects\" 应是对象的列表")};

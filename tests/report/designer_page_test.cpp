@@ -124,8 +124,7 @@ TEST(DesignerPage, TheScanIsKeptBesideTheTemplateAndLinedUpByTwoMarks) {
 
     // The folder copied elsewhere: the template finds its scan in the copy.
     const QString moved = p.dir.filePath(QStringLiteral("moved"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), p.folder, moved}),
-              0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), p.folder, moved}), 0);
     QFile::remove(scan);
     QFile::remove(p.folder + QStringLiteral("/report/扫描.png"));
     const report::ReportTemplate copied =
@@ -143,12 +142,12 @@ TEST(DesignerPage, TwoMarksGiveTheScansScaleAndPlace) {
         std::optional<QPointF> at;
         double dpi;
     } cases[] = {
-        {{10, 10}, {100, 50}, {10, 10}, {100, 50}, QPointF(0, 0), 300},  // in place already
+        {{10, 10}, {100, 50}, {10, 10}, {100, 50}, QPointF(0, 0), 300},       // in place already
         {{10, 10}, {100, 50}, {12.5, 9}, {102.5, 49}, QPointF(2.5, -1), 300}, // moved only
-        {{0, 0}, {100, 0}, {0, 0}, {200, 0}, QPointF(0, 0), 150},         // twice the size
-        {{20, 20}, {120, 20}, {20, 20}, {70, 20}, QPointF(10, 10), 600},   // half, about a mark
-        {{10, 10}, {12, 12}, {10, 10}, {100, 50}, std::nullopt, 0},        // marks too close
-        {{0, 0}, {100, 0}, {0, 0}, {0.5, 6}, std::nullopt, 0},             // past 4,800 dpi
+        {{0, 0}, {100, 0}, {0, 0}, {200, 0}, QPointF(0, 0), 150},             // twice the size
+        {{20, 20}, {120, 20}, {20, 20}, {70, 20}, QPointF(10, 10), 600},      // half, about a mark
+        {{10, 10}, {12, 12}, {10, 10}, {100, 50}, std::nullopt, 0},           // marks too close
+        {{0, 0}, {100, 0}, {0, 0}, {0.5, 6}, std::nullopt, 0},                // past 4,800 dpi
     };
     for (const auto& c : cases) {
         const auto aligned = alignedBackground(at300, c.shown1, c.shown2, c.page1, c.page2);

@@ -17,12 +17,18 @@ TEST(FontFaces, WindowsNamesMapToTheInstalledFaceOfTheirStyle) {
         const char* family;
         const char* face;
     } cases[] = {
-        {"宋体", "AR PL UMing CN"},        {"SimSun", "AR PL UMing CN"},
-        {"新宋体", "AR PL UMing CN"},      {"黑体", "Noto Sans CJK SC"},
-        {"SimHei", "Noto Sans CJK SC"},    {"微软雅黑", "Noto Sans CJK SC"},
-        {"楷体", "AR PL UKai CN"},         {"KaiTi", "AR PL UKai CN"},
-        {"楷体_GB2312", "AR PL UKai CN"},  {"仿宋", "AR PL UKai CN"},
-        {"仿宋_GB2312", "AR PL UKai CN"},  {"AR PL UMing CN", "AR PL UMing CN"},
+        {"宋体", "AR PL UMing CN"},
+        {"SimSun", "AR PL UMing CN"},
+        {"新宋体", "AR PL UMing CN"},
+        {"黑体", "Noto Sans CJK SC"},
+        {"SimHei", "Noto Sans CJK SC"},
+        {"微软雅黑", "Noto Sans CJK SC"},
+        {"楷体", "AR PL UKai CN"},
+        {"KaiTi", "AR PL UKai CN"},
+        {"楷体_GB2312", "AR PL UKai CN"},
+        {"仿宋", "AR PL UKai CN"},
+        {"仿宋_GB2312", "AR PL UKai CN"},
+        {"AR PL UMing CN", "AR PL UMing CN"},
         {"Noto Serif CJK SC", "Noto Serif CJK SC"},
         {"Arial", "AR PL UMing CN"}, // not installed: the Song face
     };
@@ -39,7 +45,8 @@ TEST(FontFaces, WindowsNamesMapToTheInstalledFaceOfTheirStyle) {
     EXPECT_TRUE(faces.contains(QStringLiteral("AR PL UKai CN")));
     EXPECT_TRUE(faces.contains(QStringLiteral("Noto Sans CJK SC")));
     for (const QString& face : faces)
-        EXPECT_FALSE(face.contains(QRegularExpression("\\b(JP|KR|TC|HK|TW)\\b"))) << face.toStdString();
+        EXPECT_FALSE(face.contains(QRegularExpression("\\b(JP|KR|TC|HK|TW)\\b")))
+            << face.toStdString();
 }
 
 // On paper too: a 宋体 and a 黑体 text embed the Song and the Hei face, and no Japanese one.

@@ -40,7 +40,8 @@ void DesignerWindow::buildActions() {
         a->setObjectName(QLatin1String(name));
         a->setShortcut(key);
         if (!key.isEmpty())
-            a->setToolTip(QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
+            a->setToolTip(
+                QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
         connectGuarded(a, &QAction::triggered, this, handler);
         return a;
     };
@@ -274,14 +275,12 @@ void DesignerWindow::chooseBackground() {
     takeBackground(path, dpi);
 }
 
-bool DesignerWindow::alignBackground(QPointF shown1, QPointF shown2, QPointF page1,
-                                     QPointF page2) {
+bool DesignerWindow::alignBackground(QPointF shown1, QPointF shown2, QPointF page1, QPointF page2) {
     if (template_.background.image.isEmpty()) {
         platform::inform(this, QStringLiteral("模板还没有底图，请先用“底图”选择扫描的票据。"));
         return false;
     }
-    const auto aligned =
-        alignedBackground(template_.background, shown1, shown2, page1, page2);
+    const auto aligned = alignedBackground(template_.background, shown1, shown2, page1, page2);
     if (!aligned) {
         platform::inform(this, QStringLiteral("两个标记应相距 5 mm 以上，且缩放后的分辨率应在 "
                                               "10 到 4800 dpi 之间。"));

@@ -22,9 +22,7 @@ QString keepBackground(const QString& source, const QString& programFolder) {
     report::readPicture(source); // a picture we can show, of bounded size, or PictureError
     const QDir reportDir(QDir(programFolder).filePath(QStringLiteral("report")));
     const QFileInfo from(source);
-    const auto relative = [&](const QString& name) {
-        return QStringLiteral("report/") + name;
-    };
+    const auto relative = [&](const QString& name) { return QStringLiteral("report/") + name; };
     if (from.absoluteDir().canonicalPath() == reportDir.canonicalPath() &&
         !reportDir.canonicalPath().isEmpty())
         return relative(from.fileName());
@@ -41,18 +39,15 @@ QString keepBackground(const QString& source, const QString& programFolder) {
             platform::readBoundedFile(path, report::kMaxPictureBytes);
         if (there.status == platform::BoundedRead::Read && there.bytes == read.bytes)
             return relative(name);
-        name = QStringLiteral("%1-%2.%3")
-                   .arg(from.completeBaseName())
-                   .arg(n)
-                   .arg(from.suffix());
+        name = QStringLiteral("%1-%2.%3").arg(from.completeBaseName()).arg(n).arg(from.suffix());
     }
     platform::writeFileAtomically(reportDir.filePath(name), read.bytes);
     return relative(name);
 }
 
 std::optional<report::Background> alignedBackground(const report::Background& background,
-                                                    QPointF shown1, QPointF shown2,
-                                                    QPointF page1, QPointF page2) {
+                                                    QPointF shown1, QPointF shown2, QPointF page1,
+                                                    QPointF page2) {
     constexpr double kLeast = 5; // mm between the marks
     const double shownApart = QLineF(shown1, shown2).length();
     const double pageApart = QLineF(page1, page2).length();
@@ -75,15 +70,16 @@ BackgroundAlignDialog::BackgroundAlignDialog(QWidget* parent) : QDialog(parent) 
     setObjectName(QStringLiteral("BackgroundAlignDialog"));
     setWindowTitle(QStringLiteral("底图对齐"));
     auto* form = new QFormLayout(this);
-    auto* help = new QLabel(
-        QStringLiteral("在底图上选两个相距较远的标记（如表格的左上角和右下角）。\n"
-                       "“现在位置”按标尺读出标记现在在页面上的位置，\n"
-                       "“应在位置”是它在票据上的实际位置（用尺量出）。"),
-        this);
+    auto* help =
+        new QLabel(QStringLiteral("在底图上选两个相距较远的标记（如表格的左上角和右下角）。\n"
+                                  "“现在位置”按标尺读出标记现在在页面上的位置，\n"
+                                  "“应在位置”是它在票据上的实际位置（用尺量出）。"),
+                   this);
     form->addRow(help);
     const char* names[] = {"ShownX", "ShownY", "PageX", "PageY"};
     const QString texts[] = {QStringLiteral("现在位置 左 (mm)"), QStringLiteral("现在位置 上 (mm)"),
-                             QStringLiteral("应在位置 左 (mm)"), QStringLiteral("应在位置 上 (mm)")};
+                             QStringLiteral("应在位置 左 (mm)"),
+                             QStringLiteral("应在位置 上 (mm)")};
     for (int mark = 0; mark < 2; ++mark) {
         form->addRow(new QLabel(QStringLiteral("标记 %1").arg(mark + 1), this));
         for (int i = 0; i < 4; ++i) {
@@ -93,8 +89,8 @@ BackgroundAlignDialog::BackgroundAlignDialog(QWidget* parent) : QDialog(parent) 
             box->setDecimals(1);
             box->setSingleStep(0.1);
             boxes_[mark][i] = box;
-            form->addRow(platform::labelFor(QStringLiteral("标记 %1 %2").arg(mark + 1).arg(texts[i]),
-                                            box, this),
+            form->addRow(platform::labelFor(
+                             QStringLiteral("标记 %1 %2").arg(mark + 1).arg(texts[i]), box, this),
                          box);
         }
     }

@@ -23,8 +23,8 @@ QString keepBackground(const QString& source, const QString& programFolder);
 // the ratio of the two distances, the first mark lands exactly. Nothing when the marks are
 // too close together to tell (less than 5 mm), or the scale leaves 10 to 4,800 dpi.
 std::optional<report::Background> alignedBackground(const report::Background& background,
-                                                    QPointF shown1, QPointF shown2,
-                                                    QPointF page1, QPointF page2);
+                                                    QPointF shown1, QPointF shown2, QPointF page1,
+                                                    QPointF page2);
 
 // "底图对齐": the two marks, each where the scan shows it now (read off the rulers) and where
 // the form's own measure puts it on the page.

@@ -71,8 +71,7 @@ PageSetupDialog::PageSetupDialog(const report::Page& page, QWidget* parent) : QD
     width_->setValue(page.width);
     height_->setValue(page.height);
     orientation_->setCurrentIndex(page.landscape ? 1 : 0);
-    const double margins[] = {page.marginLeft, page.marginTop, page.marginRight,
-                              page.marginBottom};
+    const double margins[] = {page.marginLeft, page.marginTop, page.marginRight, page.marginBottom};
     for (int i = 0; i < 4; ++i)
         margins_[i]->setValue(margins[i]);
     preset_->setCurrentIndex(presetOf(page).value_or(preset_->count() - 1));

@@ -107,8 +107,8 @@ DesignerProperties::DesignerProperties(QWidget* parent) : QWidget(parent) {
     connectGuarded(font_, &QComboBox::activated, this, commitHere);
     for (QDoubleSpinBox* b : {x_, y_, width_, height_, size_, lineWidth_})
         connectGuarded(b, &QDoubleSpinBox::valueChanged, this, commitHere);
-    for (QCheckBox* c : {bold_, italic_, wrap_, shrink_, keepAspect_, frame_[0], frame_[1],
-                         frame_[2], frame_[3]})
+    for (QCheckBox* c :
+         {bold_, italic_, wrap_, shrink_, keepAspect_, frame_[0], frame_[1], frame_[2], frame_[3]})
         connectGuarded(c, &QCheckBox::toggled, this, commitHere);
     for (QComboBox* c : {align_, vAlign_})
         connectGuarded(c, &QComboBox::currentIndexChanged, this, commitHere);
@@ -126,8 +126,8 @@ void DesignerProperties::show(const report::ReportObject* o) {
     for (QWidget* w : std::initializer_list<QWidget*>{name_, x_, y_, width_, height_, lineWidth_})
         w->setEnabled(o != nullptr);
     for (QWidget* w : std::initializer_list<QWidget*>{text_, font_, size_, bold_, italic_, align_,
-                                                      vAlign_, wrap_, shrink_, frame_[0],
-                                                      frame_[1], frame_[2], frame_[3]})
+                                                      vAlign_, wrap_, shrink_, frame_[0], frame_[1],
+                                                      frame_[2], frame_[3]})
         w->setEnabled(text);
     picture_->setEnabled(o && o->kind == ObjectKind::Picture);
     keepAspect_->setEnabled(o && o->kind == ObjectKind::Picture);

@@ -38,8 +38,8 @@ class TemplateEdit : public QUndoCommand {
 public:
     TemplateEdit(DesignerWindow& window, ReportTemplate before, ReportTemplate after,
                  const QString& what, bool nudge)
-        : QUndoCommand(what), window_(window), before_(std::move(before)),
-          after_(std::move(after)), nudge_(nudge) {}
+        : QUndoCommand(what), window_(window), before_(std::move(before)), after_(std::move(after)),
+          nudge_(nudge) {}
     void undo() override { window_.setTemplate(before_); }
     void redo() override { window_.setTemplate(after_); }
     int id() const override { return nudge_ ? 1 : -1; }
@@ -84,7 +84,8 @@ Unsaved askToSave(QWidget* parent) {
                     QStringLiteral("模板已修改，是否保存？"), QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("unsavedQuestion"));
     QPushButton* save = box.addButton(QStringLiteral("保存(&S)"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QStringLiteral("不保存(&N)"), QMessageBox::DestructiveRole);
+    QPushButton* discard =
+        box.addButton(QStringLiteral("不保存(&N)"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
     save->setObjectName(QStringLiteral("save"));
     discard->setObjectName(QStringLiteral("discard"));
@@ -257,9 +258,8 @@ void DesignerWindow::setTemplate(const ReportTemplate& edited) {
     QStringList selected = selectedNames();
     // A renamed object stays selected under its new name, so the panel stays on it.
     for (QString& name : selected) {
-        for (size_t i = 0; !edited.find(name) && i < template_.objects.size() &&
-                           i < edited.objects.size();
-             ++i) {
+        for (size_t i = 0;
+             !edited.find(name) && i < template_.objects.size() && i < edited.objects.size(); ++i) {
             if (template_.objects[i].name == name && !template_.find(edited.objects[i].name))
                 name = edited.objects[i].name;
         }
