@@ -196,3 +196,20 @@ TEST(DesignerMouse, AFieldDroppedOnThePageIsPlacedThereOnTheGrid) {
     EXPECT_FALSE(f.dropAt(f.pixelOf({70, 40}), &forged));
     EXPECT_EQ(f.window->currentTemplate().objects.size(), count);
 }
+
+// Dragging one object leaves the others where they are, off the grid too: showing an object
+// does not put it on the grid, only a drag does.
+TEST(DesignerMouse, ADragMovesOnlyTheDraggedObjectWhereverTheOthersLie) {
+    SmallDesigner f;
+    report::ReportTemplate t = f.window->currentTemplate();
+    t.find(QStringLiteral("Line1"))->box = QRectF(30.3, 70.4, 20.2, 0);
+    f.window->apply(t, QStringLiteral("test"));
+    f.window->undoStack()->undo();
+    f.window->undoStack()->redo(); // the line's item shown anew, off the grid
+    f.window->select({});
+    const QRectF start = f.object(QStringLiteral("Shape1"))->box;
+    const QPoint inside = f.pixelOf(start.center());
+    f.drag(inside, inside + f.pixelsFor({3, 4}));
+    EXPECT_EQ(f.object(QStringLiteral("Shape1"))->box, start.translated(3, 4));
+    EXPECT_EQ(f.object(QStringLiteral("Line1"))->box, QRectF(30.3, 70.4, 20.2, 0));
+}
