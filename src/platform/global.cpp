@@ -134,3 +134,23 @@ QString TGlobal::databasePassword() const {
                 .toStdString());
     return *key;
 }
+
+namespace platform {
+
+std::optional<bool> previewShowsBackground(const QString& iniPath) {
+    try {
+        const auto value = IniFile::load(iniPath).value(kPreviewSection, kPreviewShowsBackground);
+        if (value && (*value == "1" || *value == "0"))
+            return *value == "1";
+    } catch (const IniReadError&) {
+    }
+    return std::nullopt;
+}
+
+void setPreviewShowsBackground(const QString& iniPath, bool shown) {
+    IniFile file = IniFile::load(iniPath);
+    file.setValue(kPreviewSection, kPreviewShowsBackground, shown ? "1" : "0");
+    file.save(iniPath);
+}
+
+} // namespace platform

@@ -14,6 +14,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// [Preview] ShowBackground: whether the print preview shows the template's background scan
+// (底图) under the page, as the clerk last left it: 1 or 0; missing or unreadable: as the
+// template says.
+inline constexpr const char* kPreviewSection = "Preview";
+inline constexpr const char* kPreviewShowsBackground = "ShowBackground";
+// Read from the settings file at `iniPath`; nothing when it holds no such value or cannot be
+// read.
+std::optional<bool> previewShowsBackground(const QString& iniPath);
+// Throws platform::IniReadError or platform::IniWriteError.
+void setPreviewShowsBackground(const QString& iniPath, bool shown);
+
 } // namespace platform
 
 // The program's persistent preferences: read from the settings file beside the executable

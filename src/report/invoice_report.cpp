@@ -15,6 +15,14 @@ QStringList qkdstFields() {
     return fields;
 }
 
+QHash<QString, QString> qkdstMeanings() {
+    QHash<QString, QString> meanings{{QStringLiteral("iid"), QStringLiteral("单据序号")}};
+    for (const data::InvoiceColumn& column : data::kInvoiceRecord)
+        meanings.insert(QString::fromLatin1(column.name.data(), qsizetype(column.name.size())),
+                        QString::fromUtf8(column.chinese.data(), qsizetype(column.chinese.size())));
+    return meanings;
+}
+
 std::vector<DataRow> qkdstRows(Tdbhouse& house) {
     const QStringList fields = qkdstFields();
     std::vector<DataRow> rows;

@@ -3,6 +3,8 @@
 #include "report/prepared_report.h"
 #include "report/report_template.h"
 
+#include <QHash>
+
 class Tdbhouse;
 
 // The invoice's report: the template report/st.rmf of the program folder over the data set
@@ -11,6 +13,8 @@ namespace report {
 
 // The columns the data set offers, those of sw_djbdy.
 QStringList qkdstFields();
+// What each of those columns means, as the forms call it (the record's Chinese names).
+QHash<QString, QString> qkdstMeanings();
 // The rows staged for printing (none or one). Throws data::StatementError.
 std::vector<DataRow> qkdstRows(Tdbhouse& house);
 

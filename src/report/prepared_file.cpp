@@ -47,7 +47,9 @@ void savePreparedReport(const PreparedReport& report, const QString& path) {
     const QJsonObject top{{"format", kFormat},
                           {"version", kVersion},
                           {"background", QJsonObject{{"image", report.background.image},
-                                                     {"dpi", report.background.dpi}}},
+                                                     {"dpi", report.background.dpi},
+                                                     {"x", report.background.x},
+                                                     {"y", report.background.y}}},
                           {"pages", pages}};
     platform::writeFileAtomically(path, QJsonDocument(top).toJson(QJsonDocument::Compact));
 }
@@ -78,6 +80,8 @@ PreparedReport loadPreparedReport(const QString& path) {
     qint64 pixels = 0;
     report.background.image = top.value("background").toObject().value("image").toString();
     report.background.dpi = top.value("background").toObject().value("dpi").toDouble(300);
+    report.background.x = top.value("background").toObject().value("x").toDouble(0);
+    report.background.y = top.value("background").toObject().value("y").toDouble(0);
     for (const QJsonValue& value : top.value("pages").toArray()) {
         const QJsonObject page = value.toObject();
         const ReportTemplate one =

@@ -2,6 +2,8 @@
 
 #include "report/picture_file.h"
 
+#include <QDir>
+
 namespace report {
 
 QString fillFields(const QString& text, const DataRow& row) {
@@ -56,6 +58,9 @@ PreparedReport prepareReport(const ReportTemplate& report, const std::vector<Dat
     }
     PreparedReport prepared;
     prepared.background = report.background;
+    // The scan is named within the program folder, as pictures are.
+    if (!folder.isEmpty() && !prepared.background.image.isEmpty())
+        prepared.background.image = QDir(folder).absoluteFilePath(prepared.background.image);
     for (const DataRow& row : rows) {
         PreparedPage page;
         page.page = report.page;

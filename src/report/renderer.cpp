@@ -1,5 +1,7 @@
 #include "report/renderer.h"
 
+#include "report/font_faces.h"
+
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -108,7 +110,7 @@ void drawPicture(QPainter& painter, const ReportObject& o, const QRectF& box, co
 } // namespace
 
 QFont objectFont(const ReportObject& object) {
-    QFont font(object.fontFamily);
+    QFont font = reportFont(object.fontFamily);
     font.setPointSizeF(object.fontSize);
     font.setBold(object.bold);
     font.setItalic(object.italic);
@@ -127,7 +129,7 @@ void renderPage(QPainter& painter, const PreparedPage& page, const RenderOptions
         const QSizeF mm(options.background.width() * kMmPerInch / dpi,
                         options.background.height() * kMmPerInch / dpi);
         painter.setOpacity(0.5);
-        painter.drawImage(paper.rect(QRectF(QPointF(0, 0), mm)), options.background);
+        painter.drawImage(paper.rect(QRectF(options.backgroundAtMm, mm)), options.background);
         painter.setOpacity(1.0);
     }
     const bool clipped = painter.hasClipping();

@@ -17,6 +17,7 @@ struct RenderOptions {
     QPointF offsetMm;  // added to every object: the printer's own shift
     QImage background; // the scanned form, drawn under the page; never printed
     double backgroundDpi = 300;
+    QPointF backgroundAtMm; // where the scan's top-left corner lies on the page
     // Checked between objects: once set, drawing stops (a newer picture of the page is wanted).
     const std::atomic<bool>* cancel = nullptr;
 };

@@ -56,8 +56,11 @@ struct ReportObject {
 // A scanned image of the paper form, shown under the page in the designer (and, when asked,
 // in the preview) at its true size; never printed.
 struct Background {
-    QString image; // file path; empty: none
-    double dpi = 300;
+    // A file of the program folder ("report/scan.png", copied there by the designer, so that
+    // the folder carries it along), or an absolute path as older templates have it; empty: none.
+    QString image;
+    double dpi = 300;    // the scan's pixels per inch on the page: its scale
+    double x = 0, y = 0; // mm: where the scan's top-left corner lies on the page
     bool showInPreview = false;
     bool operator==(const Background&) const = default;
 };

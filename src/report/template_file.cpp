@@ -163,12 +163,17 @@ Page readPage(const QJsonObject& json) {
     return page;
 }
 
-Background readBackground(const QJsonObject& json) {
-    const Reader r(json, QStringLiteral("底图"), {"image", "dpi", "showInPreview"});
+Background readBackground(const QJsonObject& json, int version) {
+    QStringList known{"image", "dpi", "showInPreview"};
+    if (version >= 2)
+        known += QStringList{"x", "y"};
+    const Reader r(json, QStringLiteral("底图"), known);
     Background background;
     background.image = r.text("image", QString());
     background.dpi = r.mm("dpi", 300, false, 10, 4800);
     background.showInPreview = r.flag("showInPreview", false);
+    background.x = r.mm("x", 0, false, -kMaxPageMm, kMaxPageMm);
+    background.y = r.mm("y", 0, false, -kMaxPageMm, kMaxPageMm);
     return background;
 }
 
@@ -287,16 +292,18 @@ ReportTemplate parseTemplate(const QByteArray& json, const QString& path,
             throw Problem{QStringLiteral("字段 \"version\" 应是数（例如 %1），这里是%2")
                               .arg(kTemplateVersion)
                               .arg(kindOf(version))};
-        if (version.toDouble() != kTemplateVersion)
-            throw Problem{QStringLiteral("版本 %1 不受支持，本程序只能读取版本 %2")
+        if (version.toDouble() != std::floor(version.toDouble()) ||
+            version.toDouble() < kOldestTemplateVersion || version.toDouble() > kTemplateVersion)
+            throw Problem{QStringLiteral("版本 %1 不受支持，本程序只能读取版本 %2 到 %3")
                               .arg(version.toDouble())
+                              .arg(kOldestTemplateVersion)
                               .arg(kTemplateVersion)};
         ReportTemplate report;
         report.dataset = r.text("dataset", report.dataset);
         report.page = readPage(objectAt(r.required("page"), QStringLiteral("页面")));
         if (r.has("background"))
-            report.background =
-                readBackground(objectAt(r.required("background"), QStringLiteral("底图")));
+            report.background = readBackground(
+                objectAt(r.required("background"), QStringLiteral("底图")), version.toInt());
         const QJsonValue objects = r.required("objects");
         if (!objects.isArray())
             throw Problem{QStringLiteral("字段 \"objects\" 应是对象的列表")};
@@ -364,6 +371,8 @@ QByteArray serializeTemplate(const ReportTemplate& report) {
     if (!report.background.image.isEmpty())
         top.insert("background", QJsonObject{{"image", report.background.image},
                                              {"dpi", report.background.dpi},
+                                             {"x", roundMm(report.background.x)},
+                                             {"y", roundMm(report.background.y)},
                                              {"showInPreview", report.background.showInPreview}});
     // The format's name and version open the file, where a reader looks first.
     QByteArray json = QJsonDocument(top).toJson(QJsonDocument::Indented);

@@ -11,7 +11,9 @@
 namespace report {
 
 inline constexpr const char* kTemplateFormat = "piaoju-report";
-inline constexpr int kTemplateVersion = 1;
+// Version 2 places the background scan (its x and y); a version 1 file reads as it always did.
+inline constexpr int kTemplateVersion = 2;
+inline constexpr int kOldestTemplateVersion = 1;
 
 // A template that cannot be used; the message names the file and the problem, in Chinese.
 class TemplateError : public std::runtime_error {

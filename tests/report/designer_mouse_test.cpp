@@ -40,24 +40,25 @@ struct SmallDesigner {
             new DesignerWindow(t, dir.filePath(QStringLiteral("st.rmf")), report::qkdstFields());
         window->show();
         window->setZoom(3.0);
-        window->view->centerOn(QPointF(45, 50));
+        window->view()->centerOn(QPointF(45, 50));
     }
     ~SmallDesigner() {
-        window->undoStack->setClean();
+        window->undoStack()->setClean();
         delete window;
     }
-    QWidget* viewport() const { return window->view->viewport(); }
-    QPoint pixelOf(QPointF mm) const { return window->view->mapFromScene(mm); }
+    QWidget* viewport() const { return window->view()->viewport(); }
+    QPoint pixelOf(QPointF mm) const { return window->view()->mapFromScene(mm); }
     QPoint pixelsFor(QPointF byMm) const {
-        const double scale = window->view->transform().m11();
+        const double scale = window->view()->transform().m11();
         return {qRound(byMm.x() * scale), qRound(byMm.y() * scale)};
     }
     const report::ReportObject* object(const QString& name) const {
         return window->currentTemplate().find(name);
     }
     void setGrid(bool on) {
-        if (window->actSnap->isChecked() != on)
-            window->actSnap->trigger();
+        auto* snap = window->findChild<QAction*>(QStringLiteral("actSnap"));
+        if (snap->isChecked() != on)
+            snap->trigger();
     }
     void hover(QPoint at) {
         QMouseEvent move(QEvent::MouseMove, at, viewport()->mapToGlobal(at), Qt::NoButton,
@@ -126,12 +127,12 @@ TEST(DesignerMouse, EachGripMovesOnlyItsEdgesSnapsAndUndoesInOneStep) {
         const QPoint grip = f.pixelOf(handlePoint(start, c.handle));
         f.hover(grip);
         EXPECT_EQ(f.viewport()->cursor().shape(), c.cursor);
-        const int steps = f.window->undoStack->index();
+        const int steps = f.window->undoStack()->index();
         f.drag(grip, grip + f.pixelsFor(c.byMm));
         EXPECT_EQ(f.object(name)->box, c.expected);
-        EXPECT_EQ(f.window->undoStack->index(), steps + 1);
-        EXPECT_EQ(f.window->undoStack->undoText(), QStringLiteral("大小"));
-        f.window->undoStack->undo();
+        EXPECT_EQ(f.window->undoStack()->index(), steps + 1);
+        EXPECT_EQ(f.window->undoStack()->undoText(), QStringLiteral("大小"));
+        f.window->undoStack()->undo();
         EXPECT_EQ(f.object(name)->box, start);
     }
 }
@@ -144,21 +145,23 @@ TEST(DesignerMouse, GripsBelongToTheSelectedObjectOnly) {
     const QPoint corner = f.pixelOf(start.bottomRight() - QPointF(0.2, 0.2));
     f.drag(corner, corner + f.pixelsFor({5, 5}));
     EXPECT_EQ(f.object(QStringLiteral("Shape1"))->box, start.translated(5, 5));
-    EXPECT_EQ(f.window->undoStack->undoText(), QStringLiteral("移动"));
+    EXPECT_EQ(f.window->undoStack()->undoText(), QStringLiteral("移动"));
 }
 
 TEST(DesignerMouse, AFieldDroppedOnThePageIsPlacedThereOnTheGrid) {
     SmallDesigner f;
-    const auto items = f.window->fieldList->findItems(QStringLiteral("hylb"), Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1);
-    // What the list puts on a drag of one of its columns.
-    std::unique_ptr<QMimeData> dragged(
-        f.window->fieldList->model()->mimeData({f.window->fieldList->indexFromItem(items[0])}));
+    auto* fields = f.window->findChild<FieldList*>(QStringLiteral("fieldList"));
+    f.window->setFieldMeanings(report::qkdstMeanings());
+    QListWidgetItem* hylb = fields->itemOf(QStringLiteral("hylb"));
+    ASSERT_TRUE(hylb);
+    // What the list puts on a drag of one of its columns: the column alone, not its meaning.
+    std::unique_ptr<QMimeData> dragged(fields->model()->mimeData({fields->indexFromItem(hylb)}));
     ASSERT_TRUE(dragged);
-    EXPECT_TRUE(dragged->hasFormat(QLatin1String(kFieldMimeType)));
+    EXPECT_EQ(dragged->data(QLatin1String(kFieldMimeType)), "hylb");
+    EXPECT_EQ(dragged->text(), QStringLiteral("[hylb]"));
 
     const size_t count = f.window->currentTemplate().objects.size();
-    const int steps = f.window->undoStack->index();
+    const int steps = f.window->undoStack()->index();
     ASSERT_TRUE(f.dropAt(f.pixelOf({70.3, 40.6}), dragged.get()));
     ASSERT_EQ(f.window->currentTemplate().objects.size(), count + 1);
     const report::ReportObject added = f.window->currentTemplate().objects.back();
@@ -166,8 +169,8 @@ TEST(DesignerMouse, AFieldDroppedOnThePageIsPlacedThereOnTheGrid) {
     EXPECT_EQ(added.text, QStringLiteral("[hylb]"));
     EXPECT_EQ(added.box.topLeft(), QPointF(70, 41));
     EXPECT_EQ(f.window->selectedNames(), QStringList{added.name});
-    EXPECT_EQ(f.window->undoStack->index(), steps + 1);
-    EXPECT_EQ(f.window->fieldList->count(), report::qkdstFields().size());
+    EXPECT_EQ(f.window->undoStack()->index(), steps + 1);
+    EXPECT_EQ(fields->count(), report::qkdstFields().size());
 
     // Plain text naming a column is a field too; without the grid it lands to 0.1 mm.
     f.setGrid(false);
@@ -177,8 +180,8 @@ TEST(DesignerMouse, AFieldDroppedOnThePageIsPlacedThereOnTheGrid) {
     EXPECT_EQ(f.window->currentTemplate().objects.back().text, QStringLiteral("[fkdw]"));
     EXPECT_EQ(f.window->currentTemplate().objects.back().box.topLeft(), QPointF(70.3, 40.6));
 
-    f.window->undoStack->undo();
-    f.window->undoStack->undo();
+    f.window->undoStack()->undo();
+    f.window->undoStack()->undo();
     EXPECT_EQ(f.window->currentTemplate().objects.size(), count);
 
     // Names the data set lacks, and other payloads, are refused.
@@ -192,4 +195,21 @@ TEST(DesignerMouse, AFieldDroppedOnThePageIsPlacedThereOnTheGrid) {
     forged.setData(QLatin1String(kFieldMimeType), "sw_djb; drop");
     EXPECT_FALSE(f.dropAt(f.pixelOf({70, 40}), &forged));
     EXPECT_EQ(f.window->currentTemplate().objects.size(), count);
+}
+
+// Dragging one object leaves the others where they are, off the grid too: showing an object
+// does not put it on the grid, only a drag does.
+TEST(DesignerMouse, ADragMovesOnlyTheDraggedObjectWhereverTheOthersLie) {
+    SmallDesigner f;
+    report::ReportTemplate t = f.window->currentTemplate();
+    t.find(QStringLiteral("Line1"))->box = QRectF(30.3, 70.4, 20.2, 0);
+    f.window->apply(t, QStringLiteral("test"));
+    f.window->undoStack()->undo();
+    f.window->undoStack()->redo(); // the line's item shown anew, off the grid
+    f.window->select({});
+    const QRectF start = f.object(QStringLiteral("Shape1"))->box;
+    const QPoint inside = f.pixelOf(start.center());
+    f.drag(inside, inside + f.pixelsFor({3, 4}));
+    EXPECT_EQ(f.object(QStringLiteral("Shape1"))->box, start.translated(3, 4));
+    EXPECT_EQ(f.object(QStringLiteral("Line1"))->box, QRectF(30.3, 70.4, 20.2, 0));
 }

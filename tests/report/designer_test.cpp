@@ -6,20 +6,25 @@
 #include "report/template_limits.h"
 #include "report/ui/designer_view.h"
 #include "report/ui/designer_window.h"
+#include "report/ui/field_list.h"
 #include "report/ui/preview_window.h"
 
 #include "support/files.h"
 #include "support/scripted_prompt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -29,7 +34,7 @@ struct DesignerFixture {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("st.rmf"));
     ScriptedPrompt::Scope prompt;
-    DesignerWindow* window;
+    QPointer<DesignerWindow> window;
     DesignerFixture() {
         QFile::copy(deliveredTemplate(), path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
@@ -38,7 +43,9 @@ struct DesignerFixture {
         window->show();
     }
     ~DesignerFixture() {
-        window->undoStack->setClean(); // no question at the end of a test
+        if (!window)
+            return;
+        window->undoStack()->setClean(); // no question at the end of a test
         delete window;
     }
     QRectF box(const char* name) const {
@@ -46,26 +53,58 @@ struct DesignerFixture {
     }
 };
 
+// Answers the designer's Save / Discard / Cancel question once it shows.
+void answerUnsaved(std::function<void(QMessageBox*)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(box);
+    });
+    timer->start();
+}
+
 } // namespace
 
-TEST(Designer, ArrowKeysMoveBySmallStepsAndEveryEditUndoes) {
+// A burst of arrow keys is one undo step; another object, another edit or a save between
+// them starts a new one.
+TEST(Designer, ArrowKeysMoveBySmallStepsAndABurstUndoesAtOnce) {
     DesignerFixture f;
+    QUndoStack* undo = f.window->undoStack();
     const QRectF start = f.box("Memo_fkdw");
     f.window->select({QStringLiteral("Memo_fkdw")});
-    QTest::keyClick(f.window->view, Qt::Key_Right);
-    QTest::keyClick(f.window->view, Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(f.box("Memo_fkdw"), start.translated(0.1, 1.0));
-    f.window->undoStack->undo();
-    f.window->undoStack->undo();
+    QTest::keyClick(f.window->view(), Qt::Key_Right);
+    QTest::keyClick(f.window->view(), Qt::Key_Right);
+    QTest::keyClick(f.window->view(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(f.box("Memo_fkdw"), start.translated(0.2, 1.0));
+    EXPECT_EQ(undo->count(), 1);
+    undo->undo();
     EXPECT_EQ(f.box("Memo_fkdw"), start);
-    f.window->undoStack->redo();
-    EXPECT_EQ(f.box("Memo_fkdw"), start.translated(0.1, 0));
+    undo->redo();
+    EXPECT_EQ(f.box("Memo_fkdw"), start.translated(0.2, 1.0));
+
+    f.window->select({QStringLiteral("Memo_skfbh")});
+    QTest::keyClick(f.window->view(), Qt::Key_Left);
+    f.window->findChild<QAction*>(QStringLiteral("actSave"))->trigger();
+    QTest::keyClick(f.window->view(), Qt::Key_Left);
+    f.window->alignSelection(DesignerWindow::Edge::Left); // one object: nothing to align
+    f.window->sameSize(true, true);
+    EXPECT_EQ(undo->count(), 3);
+    undo->undo();
+    undo->undo();
+    EXPECT_EQ(f.box("Memo_fkdw"), start.translated(0.2, 1.0));
+    undo->undo();
+    EXPECT_EQ(f.box("Memo_fkdw"), start);
 }
 
 TEST(Designer, PropertiesAlignAddDeleteAndPasteEditTheTemplate) {
     DesignerFixture f;
     f.window->select({QStringLiteral("Memo_fkdw")});
-    f.window->propWidth->setValue(80.3);
+    f.window->findChild<QDoubleSpinBox*>(QStringLiteral("propWidth"))->setValue(80.3);
     EXPECT_EQ(f.box("Memo_fkdw").width(), 80.3);
     f.window->select({QStringLiteral("Memo_fkdw"), QStringLiteral("Memo_skfbh")});
     f.window->alignSelection(DesignerWindow::Edge::Left);
@@ -77,16 +116,30 @@ TEST(Designer, PropertiesAlignAddDeleteAndPasteEditTheTemplate) {
     EXPECT_EQ(f.window->currentTemplate().objects.size(), count + 2);
     f.window->deleteSelection();
     EXPECT_EQ(f.window->currentTemplate().objects.size(), count);
-    // A field of the data set, added from the list.
-    const auto items = f.window->fieldList->findItems(QStringLiteral("hylb"), Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1);
-    emit f.window->fieldList->itemActivated(items[0]);
+    // A field of the data set, added from the list, named after its column.
+    auto* fields = f.window->findChild<FieldList*>(QStringLiteral("fieldList"));
+    f.window->setFieldMeanings(report::qkdstMeanings());
+    EXPECT_EQ(fields->itemOf(QStringLiteral("fkdw"))->text(), QStringLiteral("fkdw　付款方名称"));
+    EXPECT_EQ(fields->itemOf(QStringLiteral("sl1"))->text(), QStringLiteral("sl1　数量1"));
+    fields->setFocus();
+    fields->setCurrentItem(fields->itemOf(QStringLiteral("hylb")));
+    QTest::keyClick(fields, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.window->currentTemplate().objects.back().text, QStringLiteral("[hylb]"));
+    // The delivered template has a Memo_hylb already.
+    EXPECT_EQ(f.window->currentTemplate().objects.back().name, QStringLiteral("Memo_hylb_1"));
+    f.window->addField(QStringLiteral("je1"), QPointF(20, 30));
+    EXPECT_EQ(f.window->currentTemplate().objects.back().name, QStringLiteral("Memo_je1_1"));
+    f.window->select({QStringLiteral("Memo_je1")});
+    f.window->deleteSelection();
+    f.window->addField(QStringLiteral("je1"));
+    EXPECT_EQ(f.window->currentTemplate().objects.back().name, QStringLiteral("Memo_je1"));
     // A field the data set lacks is refused.
-    f.window->propText->setText(QStringLiteral("[nosuch]"));
-    emit f.window->propText->editingFinished();
-    EXPECT_EQ(f.window->currentTemplate().objects.back().text, QStringLiteral("[hylb]"));
+    auto* text = f.window->findChild<QLineEdit*>(QStringLiteral("propText"));
+    text->setText(QStringLiteral("[nosuch]"));
+    emit text->editingFinished();
+    EXPECT_EQ(f.window->currentTemplate().objects.back().text, QStringLiteral("[je1]"));
+    EXPECT_EQ(text->text(), QStringLiteral("[je1]"));
     EXPECT_EQ(f.prompt->texts(), QStringList{QStringLiteral("数据集中没有字段 [nosuch]。")});
 }
 
@@ -99,11 +152,31 @@ TEST(Designer, SavedTemplateLoadsAgainEqualAndClosingUnsavedAsks) {
     EXPECT_FALSE(f.window->isModified());
     EXPECT_EQ(report::loadTemplate(f.path, report::qkdstFields()), f.window->currentTemplate());
     f.window->moveSelection({0.1, 0});
-    f.prompt->answerQuestions({true});
-    f.window->close();
-    EXPECT_EQ(f.prompt->texts(), QStringList{QStringLiteral("模板已修改，是否保存？")});
-    EXPECT_EQ(report::loadTemplate(f.path).find(QStringLiteral("Picture1"))->box,
-              f.window->currentTemplate().find(QStringLiteral("Picture1"))->box);
+    const QByteArray saved = readFile(f.path);
+    // Esc is Cancel: the window stays open with the edit, nothing is written.
+    answerUnsaved([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_FALSE(f.window->close());
+    EXPECT_TRUE(f.window->isModified());
+    EXPECT_EQ(readFile(f.path), saved);
+    const QRectF moved = f.window->currentTemplate().find(QStringLiteral("Picture1"))->box;
+    answerUnsaved([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_S, Qt::AltModifier); });
+    EXPECT_TRUE(f.window->close());
+    EXPECT_EQ(report::loadTemplate(f.path).find(QStringLiteral("Picture1"))->box, moved);
+}
+
+TEST(Designer, ClosingWithoutSavingKeepsTheFile) {
+    DesignerFixture f;
+    const QByteArray saved = readFile(f.path);
+    f.window->select({QStringLiteral("Picture1")});
+    f.window->moveSelection({1, 0});
+    QString question;
+    answerUnsaved([&](QMessageBox* box) {
+        question = box->text();
+        box->findChild<QPushButton*>(QStringLiteral("discard"))->click();
+    });
+    EXPECT_TRUE(f.window->close());
+    EXPECT_EQ(question, QStringLiteral("模板已修改，是否保存？"));
+    EXPECT_EQ(readFile(f.path), saved);
 }
 
 // An edit that would take the template past a limit is refused with the limit's own words and
@@ -112,10 +185,11 @@ TEST(Designer, EditsAndSavesStayWithinTheTemplatesLimits) {
     DesignerFixture f;
     const QByteArray saved = readFile(f.path);
     f.window->select({QStringLiteral("Picture1")});
-    f.window->propPicture->setText(QStringLiteral("../../etc/passwd"));
-    emit f.window->propPicture->editingFinished();
+    auto* picture = f.window->findChild<QLineEdit*>(QStringLiteral("propPicture"));
+    picture->setText(QStringLiteral("../../etc/passwd"));
+    emit picture->editingFinished();
     EXPECT_EQ(f.window->currentTemplate().find(QStringLiteral("Picture1"))->picture, QString());
-    EXPECT_EQ(f.window->propPicture->text(), QString());
+    EXPECT_EQ(picture->text(), QString());
     ASSERT_EQ(f.prompt->texts().size(), 1);
     EXPECT_TRUE(f.prompt->texts()[0].startsWith(QStringLiteral(
         "无法修改模板：对象 \"Picture1\"的图片 \"../../etc/passwd\" 不在程序文件夹内")))
@@ -148,7 +222,7 @@ TEST(Designer, EditsAndSavesStayWithinTheTemplatesLimits) {
     window->deleteSelection();
     EXPECT_TRUE(window->save());
     EXPECT_EQ(report::loadTemplate(f.path).objects.size(), size_t(report::kMaxObjects));
-    window->undoStack->setClean();
+    window->undoStack()->setClean();
     delete window;
 }
 

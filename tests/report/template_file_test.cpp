@@ -44,8 +44,8 @@ TEST(TemplateFile, ProblemsAreNamedWithTheFile) {
         {"{\"format\": \"piaoju-report\", \"version\": 1, ", "不是有效的 JSON"},
         {"[1, 2]", "不是本程序的报表模板"},
         {R"({"format": "other", "version": 1})", "不是本程序的报表模板"},
-        {R"({"format": "piaoju-report", "version": 2, "page": {}, "objects": []})",
-         "版本 2 不受支持"},
+        {R"({"format": "piaoju-report", "version": 3, "page": {}, "objects": []})",
+         "版本 3 不受支持"},
         {R"({"format": "piaoju-report", "page": {"width": 1, "height": 1}, "objects": []})",
          "缺少字段 \"version\""},
         {R"({"format": "piaoju-report", "version": 1, "colour": 1,
@@ -103,5 +103,28 @@ TEST(TemplateFile, DeliveredTemplateSavedAndLoadedIsEqualAndOpensWithItsFormat) 
     report::saveTemplate(delivered, path);
     EXPECT_EQ(report::loadTemplate(path, report::qkdstFields()), delivered);
     EXPECT_TRUE(
-        readFile(path).startsWith("{\n    \"format\": \"piaoju-report\",\n    \"version\": 1,"));
+        readFile(path).startsWith("{\n    \"format\": \"piaoju-report\",\n    \"version\": 2,"));
+}
+
+// The page as the designer sets it and the scan as it is lined up come back as saved; a
+// version 1 file reads as it always did, and knows nothing of a placed scan.
+TEST(TemplateFile, PageSetupAndAPlacedScanRoundTripAndVersionOneReadsAsBefore) {
+    report::ReportTemplate t =
+        report::parseTemplate(kGood, QStringLiteral("st.rmf"), report::qkdstFields());
+    t.page = {241, 139.7, true, 5, 6.5, 7, 8};
+    t.background = {QStringLiteral("report/扫描.png"), 212.5, -3.2, 4.5, true};
+    EXPECT_EQ(report::parseTemplate(report::serializeTemplate(t), QStringLiteral("st.rmf")), t);
+
+    const auto withScan = [](const char* version, const char* scan) {
+        return QByteArray(R"({"format": "piaoju-report", "version": )") + version +
+               R"(, "page": {"width": 241, "height": 93.1}, "background": )" + scan +
+               R"(, "objects": []})";
+    };
+    const report::ReportTemplate old = report::parseTemplate(
+        withScan("1", R"({"image": "/home/shop/scan.png", "dpi": 300})"), QStringLiteral("a"));
+    EXPECT_EQ(old.background, (report::Background{QStringLiteral("/home/shop/scan.png"), 300}));
+    EXPECT_EQ(old.page.size(), QSizeF(241, 93.1));
+    EXPECT_TRUE(loadError(withScan("1", R"({"image": "a.png", "x": 1})"))
+                    .contains(QStringLiteral("底图有未知的字段 \"x\"")));
+    EXPECT_TRUE(loadError(withScan("1.5", "{}")).contains(QStringLiteral("版本 1.5 不受支持")));
 }

@@ -98,6 +98,11 @@ int glossary(const QStringList& args, QTextStream& out, QTextStream& err) {
         << platform::kWidestColumn
         << " | the width the user gave a column of a grid or a lookup; kept when the grid "
            "closes, taken when it opens |\n";
+    out << "\n## Print preview (`piaoju.ini`, section `[" << platform::kPreviewSection
+        << "]`)\n\n| key | 中文 | value | meaning |\n|---|---|---|---|\n"
+        << "| `" << platform::kPreviewShowsBackground << "` | " << QString::fromUtf8("显示底图")
+        << " | `1` or `0` | whether the print preview shows the template's background scan "
+           "under the page, as the clerk last left it; none: as the template says |\n";
     return 0;
 }
 

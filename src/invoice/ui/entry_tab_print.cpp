@@ -85,6 +85,7 @@ void EntryTab::BitBtn3Click() {
     platform::guarded(this, [this, &path] {
         auto* designer = new DesignerWindow(report::loadTemplate(path, report::qkdstFields()), path,
                                             report::qkdstFields(), this);
+        designer->setFieldMeanings(report::qkdstMeanings());
         designer->show();
         designer->activateWindow();
     });

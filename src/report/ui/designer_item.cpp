@@ -14,8 +14,22 @@ DesignerItem::DesignerItem(const report::ReportObject& object, QImage image)
     : object_(object), image_(std::move(image)), size_(object.box.size()) {
     setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
     setAcceptHoverEvents(true);
+    placing_ = true;
     setPos(object.box.topLeft());
+    placing_ = false;
     setToolTip(object.name);
+}
+
+void DesignerItem::setObject(const report::ReportObject& object, QImage image) {
+    prepareGeometryChange();
+    object_ = object;
+    image_ = std::move(image);
+    size_ = object.box.size();
+    placing_ = true;
+    setPos(object.box.topLeft());
+    placing_ = false;
+    setToolTip(object.name);
+    update();
 }
 
 QRectF DesignerItem::box() const {
@@ -98,7 +112,7 @@ void DesignerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
 }
 
 QVariant DesignerItem::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (change == ItemPositionChange && resizing_ == Handle::None) {
+    if (change == ItemPositionChange && resizing_ == Handle::None && !placing_) {
         moved_ = true;
         return snapMm(value.toPointF(), step());
     }

@@ -15,6 +15,9 @@ public:
     DesignerItem(const report::ReportObject& object, QImage image);
 
     const QString& name() const { return object_.name; }
+    const report::ReportObject& object() const { return object_; }
+    // Shows the object as it now is (an edit or an undo changed it), where the template puts it.
+    void setObject(const report::ReportObject& object, QImage image);
     // Where the item now is, as the object's box in mm (0.1 mm steps).
     QRectF box() const;
     bool snap = true; // to the 1 mm grid while dragged
@@ -51,4 +54,5 @@ private:
     QRectF pressBox_;       // the box when the grip was taken
     QPointF pressScenePos_; // where the grip was taken
     bool moved_ = false;
+    bool placing_ = false; // the template places the item: no snapping to the grid
 };

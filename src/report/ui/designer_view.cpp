@@ -25,15 +25,17 @@ double DesignerView::handleMm() const {
     return kHandlePx / transform().m11();
 }
 
-void DesignerView::setPaper(QSizeF mm) {
+void DesignerView::setPaper(QSizeF mm, QMarginsF margins) {
     paper_ = mm;
+    margins_ = margins;
     setSceneRect(QRectF(QPointF(-10, -10), mm + QSizeF(20, 20)));
     viewport()->update();
 }
 
-void DesignerView::setScan(const QImage& image, double dpi) {
+void DesignerView::setScan(const QImage& image, double dpi, QPointF atMm) {
     scan_ = image;
     scanDpi_ = dpi > 0 ? dpi : 300;
+    scanAt_ = atMm;
     viewport()->update();
 }
 
@@ -56,7 +58,7 @@ void DesignerView::drawBackground(QPainter* painter, const QRectF& rect) {
         // The scanned form at its true size: pixels / dpi inches.
         const QSizeF mm(scan_.width() * 25.4 / scanDpi_, scan_.height() * 25.4 / scanDpi_);
         painter->setOpacity(0.45);
-        painter->drawImage(QRectF(QPointF(0, 0), mm), scan_);
+        painter->drawImage(QRectF(scanAt_, mm), scan_);
         painter->setOpacity(1.0);
     }
     if (grid_ && zoom_ >= 0.5) {
@@ -68,6 +70,12 @@ void DesignerView::drawBackground(QPainter* painter, const QRectF& rect) {
             painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         for (double y = std::ceil(area.top() / step) * step; y <= area.bottom(); y += step)
             painter->drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+    }
+    if (!margins_.isNull()) {
+        QPen dashed(QColor(120, 120, 120), 0);
+        dashed.setStyle(Qt::DashLine);
+        painter->setPen(dashed);
+        painter->drawRect(paper.marginsRemoved(margins_));
     }
     painter->setPen(QPen(Qt::black, 0));
     painter->drawRect(paper);
@@ -110,6 +118,29 @@ void DesignerView::drawForeground(QPainter* painter, const QRectF&) {
     painter->fillRect(QRect(0, 0, kRuler, kRuler), QColor(225, 225, 215));
     painter->drawText(QRect(0, 0, kRuler, kRuler), Qt::AlignCenter, QStringLiteral("mm"));
     painter->restore();
+}
+
+bool DesignerView::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        if (tab && !(mods & Qt::AltModifier)) {
+            const bool forward = key->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier);
+            if (mods & Qt::ControlModifier) {
+                focusNextPrevChild(forward);
+            } else {
+                platform::ui::guardedEvent(this, [&] {
+                    if (stepSelection)
+                        stepSelection(forward);
+                    return true;
+                });
+            }
+            event->accept();
+            return true;
+        }
+    }
+    return QGraphicsView::event(event);
 }
 
 void DesignerView::keyPressEvent(QKeyEvent* event) {

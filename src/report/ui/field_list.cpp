@@ -9,6 +9,30 @@ FieldList::FieldList(QWidget* parent) : QListWidget(parent) {
     setDefaultDropAction(Qt::CopyAction);
 }
 
+void FieldList::setFields(const QStringList& columns, const QHash<QString, QString>& meanings) {
+    clear();
+    for (const QString& column : columns) {
+        const QString meaning = meanings.value(column);
+        // A wide space sets the meaning apart; the name comes first, so typing finds it.
+        auto* item = new QListWidgetItem(
+            meaning.isEmpty() ? column : column + QStringLiteral("　") + meaning, this);
+        item->setData(Qt::UserRole, column);
+        item->setToolTip(meaning);
+    }
+}
+
+QString FieldList::columnOf(const QListWidgetItem* item) {
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+QListWidgetItem* FieldList::itemOf(const QString& column) const {
+    for (int i = 0; i < count(); ++i) {
+        if (columnOf(item(i)) == column)
+            return item(i);
+    }
+    return nullptr;
+}
+
 QString FieldList::fieldOf(const QMimeData* mime) {
     if (!mime)
         return {};
@@ -30,9 +54,10 @@ QMimeData* FieldList::mimeData(const QList<QListWidgetItem*>& items) const {
     if (items.size() != 1)
         return nullptr;
     auto* mime = new QMimeData;
-    mime->setData(QLatin1String(kFieldMimeType), items.front()->text().toUtf8());
+    const QString column = columnOf(items.front());
+    mime->setData(QLatin1String(kFieldMimeType), column.toUtf8());
     // Another program receives "[column]", the text a field is written as.
-    mime->setText(QLatin1Char('[') + items.front()->text() + QLatin1Char(']'));
+    mime->setText(QLatin1Char('[') + column + QLatin1Char(']'));
     return mime;
 }
 

@@ -1,5 +1,6 @@
 #include "report/ui/preview_window.h"
 
+#include "platform/global.h"
 #include "platform/prompt.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
@@ -135,10 +136,14 @@ void PreviewWindow::buildToolBar() {
     });
     connectGuarded(findEdit, &QLineEdit::returnPressed, this,
                    [this] { findNext(findEdit->text()); });
-    action(actBackground, "actBackground", QStringLiteral("底图"), QKeySequence(),
-           [this] { refresh(); });
+    action(actBackground, "actBackground", QStringLiteral("底图"), QKeySequence(), [this] {
+        // Kept as the clerk leaves it, for the next preview.
+        platform::setPreviewShowsBackground(report::settingsFile(), actBackground->isChecked());
+        refresh();
+    });
     actBackground->setCheckable(true);
-    actBackground->setChecked(prepared_.background.showInPreview);
+    actBackground->setChecked(platform::previewShowsBackground(report::settingsFile())
+                                  .value_or(prepared_.background.showInPreview));
     actBackground->setEnabled(!prepared_.background.image.isEmpty());
     action(actClose, "actClose", QStringLiteral("关闭"), QKeySequence(Qt::Key_Escape),
            [this] { close(); });
@@ -157,6 +162,7 @@ void PreviewWindow::refresh() {
             background_ = report::readPictureOrNothing(prepared_.background.image);
         options.background = background_;
         options.backgroundDpi = prepared_.background.dpi;
+        options.backgroundAtMm = {prepared_.background.x, prepared_.background.y};
     }
     view_->setPage(count ? &prepared_.pages[size_t(page_)] : nullptr, options);
     pageLabel->setText(
