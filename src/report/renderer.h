@@ -35,9 +35,23 @@ QImage renderImage(const PreparedPage& page, int dpi, const RenderOptions& optio
 // The size in pixels of the whole page at `dpi`.
 QSize pagePixels(const Page& page, int dpi);
 
-// Draws one object with `offsetMm` added, at the painter device's resolution.
+// Draws one object with `offsetMm` added, at the painter device's resolution. A text that does
+// not fit its box is set smaller, down to `minFontSize`, and wrapped where the box has room.
 void renderObject(QPainter& painter, const ReportObject& object, const QImage& image,
-                  QPointF offsetMm = {});
+                  QPointF offsetMm = {}, double minFontSize = kDefaultMinFontSize);
+
+// The size a text object is set at in a box of `box` device pixels, and whether even that
+// leaves part of it out (the lines below the box are not printed).
+struct TextFit {
+    double pointSize = 0;
+    bool cut = false;
+};
+TextFit fitText(const ReportObject& object, const QSizeF& box, const QPaintDevice* device,
+                double minFontSize);
+
+// The text objects of the page whose text does not fit their boxes even at the template's
+// smallest size: printed, they would be cut.
+QStringList cutTexts(const PreparedPage& page);
 
 // The font an object's text is drawn in on a device of `dpi`, before shrinking.
 QFont objectFont(const ReportObject& object);

@@ -195,9 +195,9 @@ TEST(TemplateLimits, EchoedValuesAreCutAndATextVersionIsTheWrongType) {
         {withObject(QStringLiteral(R"("type": "text", "text": "[%1]")").arg(huge)),
          QStringLiteral("没有的字段 [%1]").arg(cut)},
         {R"({"format": "piaoju-report", "version": "1", "page": {}, "objects": []})",
-         QStringLiteral("字段 \"version\" 应是数（例如 1），这里是文字 \"1\"")},
+         QStringLiteral("字段 \"version\" 应是数（例如 2），这里是文字 \"1\"")},
         {R"({"format": "piaoju-report", "version": true, "page": {}, "objects": []})",
-         QStringLiteral("字段 \"version\" 应是数（例如 1），这里是true")},
+         QStringLiteral("字段 \"version\" 应是数（例如 2），这里是true")},
     };
     for (const auto& c : cases) {
         const QString message = loadError(c.json);

@@ -29,19 +29,6 @@ QString templateOrMessage(QWidget* parent) {
 
 } // namespace
 
-void EntryTab::zeroEmptyFigures() {
-    for (const ItemLine& line : lines) {
-        for (QLineEdit* figure : {line.qty, line.price}) {
-            if (figure->text().isEmpty())
-                figure->setText(QStringLiteral("0"));
-        }
-    }
-    for (const ItemLine& line : lines) {
-        if (line.amount->text().isEmpty())
-            line.amount->setText(QStringLiteral("0"));
-    }
-}
-
 void EntryTab::BitBtn2Click() {
     Edit2->setText(QStringLiteral("1"));
     struct Required {
