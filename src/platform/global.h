@@ -14,6 +14,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// [Printing] InvoicePrinter: the printer the invoice was last printed on (its CUPS name, GB18030
+// like the other values), preselected the next time; the offsets kept for it are then applied.
+inline constexpr const char* kPrintingSection = "Printing";
+inline constexpr const char* kInvoicePrinterKey = "InvoicePrinter";
+
 } // namespace platform
 
 // The program's persistent preferences: read from the settings file beside the executable

@@ -71,9 +71,9 @@ QFont sizedFont(const ReportObject& o, const QPaintDevice* device, double points
     return font;
 }
 
-void drawText(QPainter& painter, const ReportObject& o, const QRectF& box, double minFontSize) {
+bool drawText(QPainter& painter, const ReportObject& o, const QRectF& box, double minFontSize) {
     if (o.text.isEmpty())
-        return;
+        return false;
     QPaintDevice* device = painter.device();
     const TextFit fit = fitText(o, box.size(), device, minFontSize);
     QTextLayout layout(layoutText(o.text), sizedFont(o, device, fit.pointSize), device);
@@ -107,6 +107,7 @@ void drawText(QPainter& painter, const ReportObject& o, const QRectF& box, doubl
         line.draw(&painter, box.topLeft());
         y += line.height();
     }
+    return fit.cut;
 }
 
 void drawFrame(QPainter& painter, const ReportObject& o, const QRectF& box) {
@@ -218,13 +219,15 @@ void renderPage(QPainter& painter, const PreparedPage& page, const RenderOptions
                             .intersects(clip))
             continue;
         const auto it = page.images.find(o.name);
-        renderObject(painter, o, it == page.images.end() ? QImage() : it->second, options.offsetMm,
-                     page.minFontSize);
+        const bool cut = renderObject(painter, o, it == page.images.end() ? QImage() : it->second,
+                                      options.offsetMm, page.minFontSize);
+        if (cut && options.cutTexts)
+            options.cutTexts->append(o.name);
     }
     painter.restore();
 }
 
-void renderObject(QPainter& painter, const ReportObject& o, const QImage& image, QPointF offsetMm,
+bool renderObject(QPainter& painter, const ReportObject& o, const QImage& image, QPointF offsetMm,
                   double minFontSize) {
     QPaintDevice* device = painter.device();
     const Scale placed{device->logicalDpiX() / kMmPerInch, device->logicalDpiY() / kMmPerInch,
@@ -237,8 +240,7 @@ void renderObject(QPainter& painter, const ReportObject& o, const QImage& image,
     switch (o.kind) {
     case ObjectKind::Text:
         drawFrame(painter, o, box);
-        drawText(painter, o, box, minFontSize);
-        break;
+        return drawText(painter, o, box, minFontSize);
     case ObjectKind::Picture:
         drawPicture(painter, o, box, image);
         break;
@@ -249,6 +251,7 @@ void renderObject(QPainter& painter, const ReportObject& o, const QImage& image,
         painter.drawRect(box);
         break;
     }
+    return false;
 }
 
 QSize pagePixels(const Page& page, int dpi) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRect>
+#include <QStringList>
 #include <atomic>
 
 class QPainter;
@@ -19,6 +20,8 @@ struct RenderOptions {
     double backgroundDpi = 300;
     // Checked between objects: once set, drawing stops (a newer picture of the page is wanted).
     const std::atomic<bool>* cancel = nullptr;
+    // When set, the names of the texts drawn cut (too long for their boxes) are added to it.
+    QStringList* cutTexts = nullptr;
 };
 
 // Draws the page with the painter's origin at the paper's top-left corner. When the painter
@@ -37,7 +40,8 @@ QSize pagePixels(const Page& page, int dpi);
 
 // Draws one object with `offsetMm` added, at the painter device's resolution. A text that does
 // not fit its box is set smaller, down to `minFontSize`, and wrapped where the box has room.
-void renderObject(QPainter& painter, const ReportObject& object, const QImage& image,
+// Returns whether a text was cut.
+bool renderObject(QPainter& painter, const ReportObject& object, const QImage& image,
                   QPointF offsetMm = {}, double minFontSize = kDefaultMinFontSize);
 
 // The size a text object is set at in a box of `box` device pixels, and whether even that

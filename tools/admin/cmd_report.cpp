@@ -4,6 +4,7 @@
 #include "command.h"
 
 #include "data/dbhouse.h"
+#include "platform/atomic_file.h"
 #include "platform/global.h"
 #include "platform/program_folder.h"
 #include "report/invoice_report.h"
@@ -21,8 +22,13 @@
 
 namespace {
 
+struct Staged {
+    report::PreparedReport prepared;
+    QString name; // the invoice's name, as the program gives its print job
+};
+
 // The staged invoice of the program in `folder`, prepared; throws with a message for the user.
-report::PreparedReport stagedInvoice(const QString& folder) {
+Staged stagedInvoice(const QString& folder) {
     const QString program = QDir(folder).absolutePath();
     platform::overrideExecutablePath(QDir(program).filePath(QStringLiteral("piaoju")));
     if (!QFileInfo(report::templatePath(program)).isFile())
@@ -32,10 +38,13 @@ report::PreparedReport stagedInvoice(const QString& folder) {
     Tdbhouse house;
     house.openConnection(QDir(program).filePath(QStringLiteral("kbwDemo.mdb")),
                          settings.databasePassword());
-    if (report::qkdstRows(house).empty())
+    const std::vector<report::DataRow> rows = report::qkdstRows(house);
+    if (rows.empty())
         throw std::runtime_error(
             "没有暂存的票据：sw_djbdy 中没有记录，请先在程序中点击“打印预览”。");
-    return report::prepareInvoice(house, program);
+    return {report::prepareInvoice(house, program),
+            report::documentName(rows.front().value(QStringLiteral("fpdm")),
+                                 rows.front().value(QStringLiteral("fphm")))};
 }
 
 bool readOffset(const QString& word, double& out) {
@@ -72,7 +81,13 @@ int renderPdf(const QStringList& args, QTextStream&, QTextStream& err) {
         return 2;
     }
     try {
-        report::writePdf(stagedInvoice(positional[0]), positional[1], offset);
+        const report::PreparedReport prepared = stagedInvoice(positional[0]).prepared;
+        try {
+            report::writePdf(prepared, positional[1], offset);
+        } catch (const platform::FileWriteError& e) {
+            throw std::runtime_error(
+                QStringLiteral("PDF 文件没有写成。%1").arg(QString::fromUtf8(e.what())).toStdString());
+        }
     } catch (const std::exception& e) {
         err << "piaoju-admin render-pdf: " << e.what() << '\n';
         return 1;
@@ -86,13 +101,13 @@ int printStaged(const QStringList& args, QTextStream&, QTextStream& err) {
         return 2;
     }
     try {
-        const report::PreparedReport prepared = stagedInvoice(args[0]);
+        const Staged staged = stagedInvoice(args[0]);
         if (!report::printerExists(args[1]))
             throw std::runtime_error("没有名为 " + args[1].toStdString() + " 的打印机。");
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(args[1]);
-        printer.setDocName(QStringLiteral("piaoju"));
-        report::printReport(printer, prepared,
+        printer.setDocName(staged.name);
+        report::printReport(printer, staged.prepared,
                             report::printerOffset(report::settingsFile(), args[1]));
     } catch (const std::exception& e) {
         err << "piaoju-admin print: " << e.what() << '\n';
