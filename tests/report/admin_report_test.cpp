@@ -49,6 +49,12 @@ TEST(AdminReport, RenderPdfNeedsATemplateAndAStagedRowThenDrawsAsThePreview) {
     run = admin({QStringLiteral("render-pdf"), folder, out, QStringLiteral("--offset-x"),
                  QStringLiteral("2"), QStringLiteral("--offset-y"), QStringLiteral("-1.5")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    // A file that cannot be written is said in Chinese, naming it.
+    const QString nowhere = f.db.program.file(QStringLiteral("no-such-folder/out.pdf"));
+    run = admin({QStringLiteral("render-pdf"), folder, nowhere});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("PDF 文件没有写成。无法写入文件 ") + nowhere))
+        << run.err.toStdString();
     if (!pdftest::toolsAvailable())
         return;
     const auto written = pdftest::words(readFile(out));

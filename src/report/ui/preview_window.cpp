@@ -309,7 +309,7 @@ void PreviewWindow::printOn(QPrinter& printer) {
 void PreviewWindow::printClicked() {
     if (prepared_.pages.empty())
         return;
-    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    const QStringList printers = installedPrinters();
     if (printers.isEmpty()) {
         // Never a PDF file written instead without a word: the clerk expects paper.
         platform::inform(this, report::noPrinterMessage());

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -83,6 +85,11 @@ public:
     QLabel* paperLabel;  // status bar: the template's paper
     QLabel* printerLabel; // status bar: the printer and its offsets
     QLabel* cutLabel;     // status bar: texts that would be printed cut
+
+    // The installed printers; tests replace it.
+    std::function<QStringList()> installedPrinters = [] {
+        return QPrinterInfo::availablePrinterNames();
+    };
 
     // Test hook: how many pages went to a printer.
     int printedPages() const { return printedPages_; }
