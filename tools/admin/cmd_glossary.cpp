@@ -85,12 +85,19 @@ int glossary(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString example = QStringLiteral("HP LaserJet 1020");
     out << "\n## Printer offsets (`piaoju.ini`, section `[" << report::kOffsetsSection
         << "]`)\n\n| key | 中文 | value | meaning |\n|---|---|---|---|\n"
-        << "| " << note.key << "; ASCII letters, digits and `" << report::kKeyKeeps
-        << "` as they are, every other byte of its UTF-8 text as `%XX` (`" << example
-        << QString::fromUtf8("` → `") << report::offsetKey(example) << "`) | "
+        << "| " << note.key << "; Chinese and other non-ASCII characters as they are, ASCII "
+        << "letters, digits and `" << report::kKeyKeeps
+        << "` as they are, every other ASCII character as `%XX` (`" << example
+        << QString::fromUtf8("` → `") << report::offsetKey(example)
+        << "`; keys of older versions, the name's UTF-8 bytes as `%XX`, are still read) | "
         << QString::fromUtf8(note.chinese) << " | `x,y` in mm, one decimal, each from "
         << -report::kLargestOffset << " to " << report::kLargestOffset << " | "
         << QString::fromUtf8(note.meaning) << " |\n";
+    out << "\n## Printing (`piaoju.ini`, section `[" << platform::kPrintingSection
+        << "]`)\n\n| key | 中文 | meaning |\n|---|---|---|\n"
+        << "| `" << platform::kInvoicePrinterKey << "` | " << QString::fromUtf8("票据打印机")
+        << " | the printer the invoice was last printed on; preselected in the print dialog, "
+           "whose offsets it shows |\n";
     out << "\n## Column widths (`piaoju.ini`, section `[" << platform::kColumnWidthsSection
         << "]`)\n\n| key | 中文 | value | meaning |\n|---|---|---|---|\n"
         << "| `<grid>.<column>` (`DBGrid2.dwmc`) | "
