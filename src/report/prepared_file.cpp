@@ -89,7 +89,12 @@ PreparedReport loadPreparedReport(const QString& path) {
         try {
             one = parseTemplate(QJsonDocument(page.value("page").toObject()).toJson(), path);
         } catch (const TemplateError& e) {
-            throw PreparedFileError(path, e.problem());
+            // A page is stored in the template's own format; the problem is the page's.
+            QString problem = e.problem();
+            problem.replace(QStringLiteral("报表模板"), QStringLiteral("页面"))
+                .replace(QStringLiteral("模板"), QStringLiteral("页面"));
+            throw PreparedFileError(
+                path, QStringLiteral("第 %1 页已损坏：%2").arg(report.pages.size() + 1).arg(problem));
         }
         PreparedPage prepared;
         prepared.page = one.page;

@@ -1,17 +1,20 @@
 #include "report/renderer.h"
 #include "report/template_limits.h"
 #include "report/ui/page_view.h"
+#include "report/prepared_file.h"
 #include "report/printer_offsets.h"
 #include "report/ui/preview_window.h"
 #include "report/ui/print_dialog.h"
 
 #include "support/scripted_prompt.h"
+#include "support/files.h"
 #include "support/temp_program.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QScrollBar>
 #include <QTest>
@@ -234,4 +237,26 @@ TEST(PreviewPrinting, ThePrintDialogPreselectsTheRememberedPrinterAndShowsItsOff
     EXPECT_TRUE(gone.offsetLabel->text().contains(QStringLiteral("还没有校准")));
     gone.printerBox->setCurrentText(QStringLiteral("财务室"));
     EXPECT_TRUE(gone.offsetLabel->text().contains(QStringLiteral("向右 1.5 mm")));
+}
+
+// A damaged prepared report is called what it is, with its file and the problem.
+TEST(PreviewPrinting, ADamagedPreparedReportIsCalledAPreparedReport) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("发票.rmp"));
+    const QByteArray cases[] = {
+        "\x89PNG garbage",
+        R"({"format": "piaoju-prepared", "version": 1, "pages": [{"page": {"format": "x"}}]})",
+    };
+    for (const QByteArray& bytes : cases) {
+        writeFile(path, bytes);
+        try {
+            report::loadPreparedReport(path);
+            ADD_FAILURE() << bytes.toStdString();
+        } catch (const report::PreparedFileError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("已生成的报表 %1 无法打开：").arg(path)))
+                << message.toStdString();
+            EXPECT_FALSE(message.contains(QStringLiteral("模板"))) << message.toStdString();
+        }
+    }
 }
