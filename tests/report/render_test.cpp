@@ -224,3 +224,20 @@ TEST(Render, TheTestSheetPutsItsCrosshairLabelsWhereTheySay) {
     }
     EXPECT_EQ(found, 5);
 }
+
+// The name an invoice's print job and PDF file go by: its code and number, safe as a file name.
+TEST(Render, AnInvoiceIsNamedByItsCodeAndNumber) {
+    const struct {
+        const char* code;
+        const char* number;
+        const char* name;
+    } cases[] = {
+        {"144031900111", "00012345", "发票_144031900111_00012345"},
+        {" 1440/3190 ", "12:34", "发票_1440_3190_12_34"},
+        {"", "00012345", "发票_00012345"},
+        {"", "", "发票"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report::documentName(QString::fromUtf8(c.code), QString::fromUtf8(c.number)),
+                  QString::fromUtf8(c.name));
+}

@@ -10,6 +10,8 @@
 #include "report/invoice_report.h"
 #include "report/pdf_export.h"
 #include "report/printer_offsets.h"
+#include "report/renderer.h"
+#include "report/template_file.h"
 #include "report/test_sheet.h"
 #include "report/ui/print_job.h"
 
@@ -104,6 +106,10 @@ int printStaged(const QStringList& args, QTextStream&, QTextStream& err) {
         const Staged staged = stagedInvoice(args[0]);
         if (!report::printerExists(args[1]))
             throw std::runtime_error("没有名为 " + args[1].toStdString() + " 的打印机。");
+        for (const report::PreparedPage& page : staged.prepared.pages) {
+            for (const QString& object : report::cutTexts(page))
+                err << "piaoju-admin print: 注意：" << object << " 的文字太长，打印出来会被截断。\n";
+        }
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(args[1]);
         printer.setDocName(staged.name);
@@ -117,12 +123,21 @@ int printStaged(const QStringList& args, QTextStream&, QTextStream& err) {
 }
 
 int testSheet(const QStringList& args, QTextStream&, QTextStream& err) {
-    if (args.size() != 1) {
-        err << "usage: piaoju-admin test-sheet OUT.pdf\n";
+    if (args.isEmpty() || args.size() > 2) {
+        err << "usage: piaoju-admin test-sheet OUT.pdf [PROGRAM_FOLDER]\n";
         return 2;
     }
     try {
-        report::writePdf(report::testSheet(report::Page{}), args[0]);
+        // The sheet goes on the paper the invoices are printed on: the template's.
+        report::Page paper;
+        if (args.size() == 2)
+            paper = report::loadTemplate(report::templatePath(QDir(args[1]).absolutePath())).page;
+        try {
+            report::writePdf(report::testSheet(paper), args[0]);
+        } catch (const platform::FileWriteError& e) {
+            throw std::runtime_error(
+                QStringLiteral("PDF 文件没有写成。%1").arg(QString::fromUtf8(e.what())).toStdString());
+        }
     } catch (const std::exception& e) {
         err << "piaoju-admin test-sheet: " << e.what() << '\n';
         return 1;
@@ -135,7 +150,7 @@ int testSheet(const QStringList& args, QTextStream&, QTextStream& err) {
 extern const AdminCommand kRenderPdfCommand{
     "render-pdf", "PROGRAM_FOLDER OUT.pdf [--offset-x MM --offset-y MM]", renderPdf};
 extern const AdminCommand kPrintCommand{"print", "PROGRAM_FOLDER PRINTER", printStaged};
-extern const AdminCommand kTestSheetCommand{"test-sheet", "OUT.pdf", testSheet};
+extern const AdminCommand kTestSheetCommand{"test-sheet", "OUT.pdf [PROGRAM_FOLDER]", testSheet};
 
 // These commands draw text and talk to printers: they need a GUI application.
 bool adminCommandDraws(const char* name) {

@@ -28,7 +28,7 @@ constexpr CommandHelp kHelp[] = {
     {"render-pdf", "--folder 程序文件夹 输出.pdf [--offset-x 毫米 --offset-y 毫米]",
      "把最近一次“打印预览”的票据按报表模板输出为 PDF"},
     {"print", "--folder 程序文件夹 打印机", "把同一张票据按打印机的偏移打印到 CUPS 打印机"},
-    {"test-sheet", "输出.pdf", "打印机校准页"},
+    {"test-sheet", "输出.pdf [程序文件夹]", "打印机校准页，用程序文件夹中报表模板的纸张（不给时用 A4）"},
     {"seed-invoices", "--folder 程序文件夹 张数 [--seed 种子]", "写入虚构的票据（用于测试性能）"},
     {"query", "--folder 程序文件夹 [--code 代码] [--from 日期] [--to 日期] [--payer 付款单位]",
      "按条件查询票据，输出张数和总金额"},
