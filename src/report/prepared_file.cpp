@@ -94,7 +94,8 @@ PreparedReport loadPreparedReport(const QString& path) {
             problem.replace(QStringLiteral("报表模板"), QStringLiteral("页面"))
                 .replace(QStringLiteral("模板"), QStringLiteral("页面"));
             throw PreparedFileError(
-                path, QStringLiteral("第 %1 页已损坏：%2").arg(report.pages.size() + 1).arg(problem));
+                path,
+                QStringLiteral("第 %1 页已损坏：%2").arg(report.pages.size() + 1).arg(problem));
         }
         PreparedPage prepared;
         prepared.page = one.page;
@@ -116,8 +117,9 @@ PreparedReport loadPreparedReport(const QString& path) {
                         QStringLiteral("图片 %1 已损坏或太大").arg(platform::quoted(it.key())));
                 }
                 if (pixels > kMaxPreparedPixels)
-                    throw PreparedFileError(path, QStringLiteral("图片太多：所有图片合计最多 %1 万像素")
-                                                  .arg(kMaxPreparedPixels / 10000));
+                    throw PreparedFileError(path,
+                                            QStringLiteral("图片太多：所有图片合计最多 %1 万像素")
+                                                .arg(kMaxPreparedPixels / 10000));
             }
             prepared.images[it.key()] = known->second;
         }

@@ -1,7 +1,7 @@
 #include "report/printer_offsets.h"
 
-#include "platform/global.h"
 #include "platform/encoding.h"
+#include "platform/global.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"
 #include "report/report_template.h"

@@ -100,9 +100,7 @@ bool drawText(QPainter& painter, const ReportObject& o, const QRectF& box, doubl
     for (int i = 0; i < shown; ++i) {
         QTextLine line = layout.lineAt(i);
         const qreal room = box.width() - line.naturalTextWidth();
-        const qreal x = o.hAlign == HAlign::Left     ? 0
-                        : o.hAlign == HAlign::Center ? room / 2
-                                                     : room;
+        const qreal x = o.hAlign == HAlign::Left ? 0 : o.hAlign == HAlign::Center ? room / 2 : room;
         line.setPosition(QPointF(x, y));
         line.draw(&painter, box.topLeft());
         y += line.height();

@@ -281,9 +281,9 @@ ReportTemplate parseTemplate(const QByteArray& json, const QString& path,
         throw TemplateError(path, QStringLiteral("不是本程序的报表模板"));
     try {
         const QJsonObject top = document.object();
-        const Reader r(top, QStringLiteral("模板"),
-                       {"format", "version", "dataset", "page", "minFontSize", "background",
-                        "objects"});
+        const Reader r(
+            top, QStringLiteral("模板"),
+            {"format", "version", "dataset", "page", "minFontSize", "background", "objects"});
         const QJsonValue version = r.required("version");
         if (!version.isDouble())
             throw Problem{QStringLiteral("字段 \"version\" 应是数（例如 %1），这里是%2")
@@ -301,8 +301,8 @@ ReportTemplate parseTemplate(const QByteArray& json, const QString& path,
                 throw Problem{QStringLiteral("版本 1 的模板不能有字段 \"minFontSize\"")};
             const QJsonValue points = r.required("minFontSize");
             if (!points.isDouble())
-                throw Problem{QStringLiteral("字段 \"minFontSize\" 应是数，这里是%1")
-                                  .arg(kindOf(points))};
+                throw Problem{
+                    QStringLiteral("字段 \"minFontSize\" 应是数，这里是%1").arg(kindOf(points))};
             report.minFontSize = roundMm(points.toDouble());
         }
         report.dataset = r.text("dataset", report.dataset);

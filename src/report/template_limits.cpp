@@ -58,7 +58,9 @@ std::optional<QString> objectProblem(const ReportObject& o) {
 
 std::optional<QString> minFontSizeProblem(double points) {
     if (!within(points, kMinFontPoints, kMaxFontPoints))
-        return QStringLiteral("最小字号应在 %1 到 %2 磅之间").arg(kMinFontPoints).arg(kMaxFontPoints);
+        return QStringLiteral("最小字号应在 %1 到 %2 磅之间")
+            .arg(kMinFontPoints)
+            .arg(kMaxFontPoints);
     return std::nullopt;
 }
 

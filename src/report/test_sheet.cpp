@@ -86,8 +86,8 @@ PreparedReport testSheet(const Page& page, const QString& printer, QPointF offse
     const QString header =
         QStringLiteral("打印机校准页　打印机：%1　本页已按当前偏移（%2）打印")
             .arg(printer.isEmpty() ? QStringLiteral("（未选择）") : printer, offsetText(offsetMm));
-    objects.push_back(label(QStringLiteral("header"),
-                            QRectF(20, 12, size.width() - 30, 5), header, 9));
+    objects.push_back(
+        label(QStringLiteral("header"), QRectF(20, 12, size.width() - 30, 5), header, 9));
     objects.back().shrinkToFit = true;
     // The rule goes where no crosshair or label is: above the middle cross on a tall sheet,
     // left of it on a low one (an invoice form).

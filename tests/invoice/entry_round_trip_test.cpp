@@ -1,8 +1,8 @@
 #include "entry_fixture.h"
 
 #include "data/invoice_record.h"
-#include "query/ui/query_tab.h"
 #include "platform/ui/grid.h"
+#include "query/ui/query_tab.h"
 
 #include <QComboBox>
 #include <QLineEdit>

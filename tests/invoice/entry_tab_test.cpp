@@ -152,13 +152,14 @@ TEST(EntryTab, EveryButtonHasAnAltShortcut) {
     const struct {
         Qt::Key key;
         QPushButton* button;
-    } buttons[] = {{Qt::Key_R, f.tab.BitBtn1}, {Qt::Key_V, f.tab.BitBtn2},
-                   {Qt::Key_S, f.tab.BitBtn4}, {Qt::Key_D, f.tab.BitBtn3},
+    } buttons[] = {{Qt::Key_R, f.tab.BitBtn1},
+                   {Qt::Key_V, f.tab.BitBtn2},
+                   {Qt::Key_S, f.tab.BitBtn4},
+                   {Qt::Key_D, f.tab.BitBtn3},
                    {Qt::Key_X, f.tab.BitBtn5}};
     for (const auto& b : buttons) {
         int clicked = 0;
-        const auto counting =
-            QObject::connect(b.button, &QPushButton::clicked, [&] { ++clicked; });
+        const auto counting = QObject::connect(b.button, &QPushButton::clicked, [&] { ++clicked; });
         f.tab.Edit49->setFocus();
         QTest::keyClick(QApplication::focusWidget(), b.key, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return clicked == 1; }))

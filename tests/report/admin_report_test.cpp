@@ -87,6 +87,7 @@ TEST(AdminReport, TestSheetAndPrintArguments) {
         EXPECT_NEAR(sheet.height(), 93.1 / 25.4 * 100, 1.5);
     }
     EXPECT_EQ(admin({QStringLiteral("print"), program.folder()}).status, 2);
-    const AdminRun run = admin({QStringLiteral("print"), program.folder(), QStringLiteral("nosuch")});
+    const AdminRun run =
+        admin({QStringLiteral("print"), program.folder(), QStringLiteral("nosuch")});
     EXPECT_EQ(run.status, 1);
 }

@@ -15,19 +15,19 @@
 #include "support/scripted_prompt.h"
 #include "support/temp_program.h"
 
-#include <QDateTime>
-#include <QDoubleSpinBox>
 #include <QComboBox>
-#include <QSet>
+#include <QDateTime>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <unistd.h>
@@ -160,7 +160,8 @@ TEST(CupsPrint, InkLandsWhereRenderPdfPutsIt) {
         &fileName);
     ASSERT_FALSE(pdf.isEmpty()) << "no PDF from the queue";
     // The job is named after the invoice (cups-pdf names its file after the job).
-    EXPECT_TRUE(fileName.contains(QStringLiteral("144031900111_00012345"))) << fileName.toStdString();
+    EXPECT_TRUE(fileName.contains(QStringLiteral("144031900111_00012345")))
+        << fileName.toStdString();
     const QImage fromQueue = pdftest::raster(pdf, 300);
     const QImage rendered =
         pdftest::raster(report::pdfBytes(report::prepareInvoice(f.db.house, folder)), 300);

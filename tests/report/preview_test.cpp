@@ -1,23 +1,23 @@
+#include "report/prepared_file.h"
+#include "report/printer_offsets.h"
 #include "report/renderer.h"
 #include "report/template_limits.h"
 #include "report/ui/page_view.h"
-#include "report/prepared_file.h"
-#include "report/printer_offsets.h"
 #include "report/ui/preview_window.h"
 #include "report/ui/print_dialog.h"
 
-#include "support/scripted_prompt.h"
 #include "support/files.h"
+#include "support/scripted_prompt.h"
 #include "support/temp_program.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
-#include <QTemporaryDir>
-#include <QToolButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -231,7 +231,8 @@ TEST(PreviewPrinting, ThePrintDialogPreselectsTheRememberedPrinterAndShowsItsOff
     report::setPrinterOffset(report::settingsFile(), QStringLiteral("财务室"), {1.5, -0.8});
     PrintDialog remembered(printers, QStringLiteral("财务室"), QStringLiteral("A"));
     EXPECT_EQ(remembered.printer(), QStringLiteral("财务室"));
-    EXPECT_TRUE(remembered.offsetLabel->text().contains(QStringLiteral("向右 1.5 mm，向下 -0.8 mm")));
+    EXPECT_TRUE(
+        remembered.offsetLabel->text().contains(QStringLiteral("向右 1.5 mm，向下 -0.8 mm")));
     PrintDialog gone(printers, QStringLiteral("已删除"), QStringLiteral("A"));
     EXPECT_EQ(gone.printer(), QStringLiteral("A"));
     EXPECT_TRUE(gone.offsetLabel->text().contains(QStringLiteral("还没有校准")));

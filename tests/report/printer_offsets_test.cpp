@@ -36,7 +36,8 @@ TEST(PrinterOffsets, ChineseNamesAreReadableAndOlderKeysStillRead) {
     const QString printer = QStringLiteral("财务室 针式=1");
     report::setPrinterOffset(ini, printer, {1.5, -0.8});
     const QByteArray file = readFile(ini);
-    EXPECT_TRUE(file.contains(QByteArray("\xb2\xc6\xce\xf1\xca\xd2%20\xd5\xeb\xca\xbd%3D1=1.5,-0.8")))
+    EXPECT_TRUE(
+        file.contains(QByteArray("\xb2\xc6\xce\xf1\xca\xd2%20\xd5\xeb\xca\xbd%3D1=1.5,-0.8")))
         << file.toStdString();
     EXPECT_EQ(report::printerOffset(ini, printer), QPointF(1.5, -0.8));
 

@@ -187,8 +187,8 @@ TEST(Render, LongTextsWrapShrinkToTheSmallestSizeAndAreCutInWholeCharacters) {
         text.box = c.box;
         text.text = c.text;
         page.objects.push_back(text);
-        EXPECT_EQ(report::cutTexts(page),
-                  c.cut ? QStringList{text.name} : QStringList()) << c.object;
+        EXPECT_EQ(report::cutTexts(page), c.cut ? QStringList{text.name} : QStringList())
+            << c.object;
         r.pages.push_back(page);
         const auto words = pdftest::words(report::pdfBytes(r));
         EXPECT_EQ(int(words.size()), c.lines) << c.object;

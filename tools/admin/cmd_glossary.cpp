@@ -35,7 +35,8 @@ constexpr Named kListColumns[] = {
     {"iid", "自动编号", "key of every table, numbered by the database; list order"},
     {"py", "编号（zgxxb）", "operator number, the login name"},
     {"zgxm", "姓名（zgxxb）", "operator name; the cashier list shows these"},
-    {"bz", "类型（zgxxb）", "operator type: 收款员, 超级用户 for the delivered operator 005, or empty"},
+    {"bz", "类型（zgxxb）",
+     "operator type: 收款员, 超级用户 for the delivered operator 005, or empty"},
     {"mm", "密码（zgxxb）", "password, stored as an argon2id hash"},
     {"dwmc", "单位名称（sw_dwmcb）", "payer unit name"},
     {"pyzjh", "拼音助记符", "pinyin initials of the name (sw_dwmcb, sw_jyxmb)"},
@@ -100,9 +101,8 @@ int glossary(const QStringList& args, QTextStream& out, QTextStream& err) {
            "whose offsets it shows |\n";
     out << "\n## Column widths (`piaoju.ini`, section `[" << platform::kColumnWidthsSection
         << "]`)\n\n| key | 中文 | value | meaning |\n|---|---|---|---|\n"
-        << "| `<grid>.<column>` (`DBGrid2.dwmc`) | "
-        << QString::fromUtf8("列宽") << " | pixels, " << platform::kNarrowestColumn << " to "
-        << platform::kWidestColumn
+        << "| `<grid>.<column>` (`DBGrid2.dwmc`) | " << QString::fromUtf8("列宽") << " | pixels, "
+        << platform::kNarrowestColumn << " to " << platform::kWidestColumn
         << " | the width the user gave a column of a grid or a lookup; kept when the grid "
            "closes, taken when it opens |\n";
     return 0;

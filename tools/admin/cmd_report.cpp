@@ -87,8 +87,9 @@ int renderPdf(const QStringList& args, QTextStream&, QTextStream& err) {
         try {
             report::writePdf(prepared, positional[1], offset);
         } catch (const platform::FileWriteError& e) {
-            throw std::runtime_error(
-                QStringLiteral("PDF 文件没有写成。%1").arg(QString::fromUtf8(e.what())).toStdString());
+            throw std::runtime_error(QStringLiteral("PDF 文件没有写成。%1")
+                                         .arg(QString::fromUtf8(e.what()))
+                                         .toStdString());
         }
     } catch (const std::exception& e) {
         err << "piaoju-admin render-pdf: " << e.what() << '\n';
@@ -108,7 +109,8 @@ int printStaged(const QStringList& args, QTextStream&, QTextStream& err) {
             throw std::runtime_error("没有名为 " + args[1].toStdString() + " 的打印机。");
         for (const report::PreparedPage& page : staged.prepared.pages) {
             for (const QString& object : report::cutTexts(page))
-                err << "piaoju-admin print: 注意：" << object << " 的文字太长，打印出来会被截断。\n";
+                err << "piaoju-admin print: 注意：" << object
+                    << " 的文字太长，打印出来会被截断。\n";
         }
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(args[1]);
@@ -135,8 +137,9 @@ int testSheet(const QStringList& args, QTextStream&, QTextStream& err) {
         try {
             report::writePdf(report::testSheet(paper), args[0]);
         } catch (const platform::FileWriteError& e) {
-            throw std::runtime_error(
-                QStringLiteral("PDF 文件没有写成。%1").arg(QString::fromUtf8(e.what())).toStdString());
+            throw std::runtime_error(QStringLiteral("PDF 文件没有写成。%1")
+                                         .arg(QString::fromUtf8(e.what()))
+                                         .toStdString());
         }
     } catch (const std::exception& e) {
         err << "piaoju-admin test-sheet: " << e.what() << '\n';

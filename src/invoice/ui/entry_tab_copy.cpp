@@ -57,8 +57,8 @@ QString fieldText(const QVariant& value) {
 
 void EntryTab::copyInvoice(const QVariantMap& invoice) {
     auto put = [&](std::string_view column, std::string_view control) {
-        const QString text = fieldText(
-            invoice.value(QString::fromLatin1(column.data(), qsizetype(column.size()))));
+        const QString text =
+            fieldText(invoice.value(QString::fromLatin1(column.data(), qsizetype(column.size()))));
         const QString name = QString::fromLatin1(control.data(), qsizetype(control.size()));
         if (auto* edit = findChild<QLineEdit*>(name))
             edit->setText(text);

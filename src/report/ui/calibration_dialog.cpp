@@ -110,9 +110,10 @@ void CalibrationDialog::saveOffsets() {
     }
     const QPointF next =
         report::correctedOffset(current_, {measuredX->value(), measuredY->value()});
-    if (std::abs(next.x()) > report::kLargestOffset || std::abs(next.y()) > report::kLargestOffset) {
-        platform::inform(this, QStringLiteral("偏移不能超过 %1 mm，请重新测量。")
-                                   .arg(report::kLargestOffset));
+    if (std::abs(next.x()) > report::kLargestOffset ||
+        std::abs(next.y()) > report::kLargestOffset) {
+        platform::inform(
+            this, QStringLiteral("偏移不能超过 %1 mm，请重新测量。").arg(report::kLargestOffset));
         return;
     }
     report::setPrinterOffset(report::settingsFile(), printerBox->currentText(), next);

@@ -17,8 +17,7 @@ class QPushButton;
 class CalibrationDialog : public QDialog {
     Q_OBJECT
 public:
-    CalibrationDialog(const QString& printer, const report::Page& paper,
-                      QWidget* parent = nullptr);
+    CalibrationDialog(const QString& printer, const report::Page& paper, QWidget* parent = nullptr);
 
     // Keeps the current offset less the measured difference for the chosen printer, and clears
     // the measured difference.
@@ -31,10 +30,10 @@ public:
     QPointF currentOffset() const { return current_; }
 
     QComboBox* printerBox;
-    QLabel* currentLabel;  // the kept offset
+    QLabel* currentLabel; // the kept offset
     QDoubleSpinBox* measuredX;
     QDoubleSpinBox* measuredY;
-    QLabel* resultLabel;   // what saving will keep
+    QLabel* resultLabel; // what saving will keep
     QPushButton* btnTestSheet;
     QPushButton* btnSave;
     QPushButton* btnReset;

@@ -16,11 +16,10 @@ constexpr int kMarginPixels = 256;
 
 PageView::PageView(QWidget* parent) : QWidget(parent), renderer_(std::make_unique<PageRenderer>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    platform::ui::connectGuarded(renderer_.get(), &PageRenderer::rendered, this,
-                                 [this](quint64 id, const QImage& image, const QRect& area,
-                                        int dpi, const QStringList& cut) {
-                                     pictureReady(id, image, area, dpi, cut);
-                                 });
+    platform::ui::connectGuarded(
+        renderer_.get(), &PageRenderer::rendered, this,
+        [this](quint64 id, const QImage& image, const QRect& area, int dpi,
+               const QStringList& cut) { pictureReady(id, image, area, dpi, cut); });
 }
 
 PageView::~PageView() {

@@ -1,5 +1,6 @@
 #include "report/ui/preview_window.h"
 
+#include "platform/ini_file.h"
 #include "platform/prompt.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
@@ -13,16 +14,16 @@
 #include "report/ui/print_job.h"
 
 #include <QAction>
-#include <QDir>
-#include <QPrinterInfo>
-#include <QStandardPaths>
-#include <QStatusBar>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QToolBar>
 
 using platform::ui::connectGuarded;
@@ -60,9 +61,14 @@ PreviewWindow::PreviewWindow(report::PreparedReport prepared, QWidget* parent)
     setCentralWidget(scroll_);
     buildToolBar();
     buildStatusBar();
-    if (QString remembered = report::invoicePrinter(report::settingsFile());
-        !remembered.isEmpty() && report::printerExists(remembered))
-        printer_->setPrinterName(remembered);
+    try {
+        if (const QString remembered = report::invoicePrinter(report::settingsFile());
+            !remembered.isEmpty() && report::printerExists(remembered))
+            printer_->setPrinterName(remembered);
+    } catch (const platform::IniReadError&) {
+        // The settings cannot be read: the preview opens all the same, on the default printer;
+        // printing says why when it needs them.
+    }
     connectGuarded(view_, &PageView::zoomStep, this, [this](int steps) { zoomStep(steps); });
     connectGuarded(view_, &PageView::cutChanged, this, [this](const QStringList& cut) {
         cutLabel->setText(cut.isEmpty() ? QString()
@@ -185,11 +191,17 @@ QString PreviewWindow::printerName() const {
 
 void PreviewWindow::showPrinter() {
     const QString name = printerName();
-    printerLabel->setText(
-        name.isEmpty() ? QStringLiteral("打印机：未选择")
-                       : QStringLiteral("打印机：%1，偏移 %2")
-                             .arg(name, report::offsetText(
-                                            report::printerOffset(report::settingsFile(), name))));
+    if (name.isEmpty()) {
+        printerLabel->setText(QStringLiteral("打印机：未选择"));
+        return;
+    }
+    QString offset;
+    try {
+        offset = report::offsetText(report::printerOffset(report::settingsFile(), name));
+    } catch (const platform::IniReadError&) {
+        offset = QStringLiteral("无法读取（设置文件不可读）");
+    }
+    printerLabel->setText(QStringLiteral("打印机：%1，偏移 %2").arg(name, offset));
 }
 
 QStringList PreviewWindow::cutFields() const {
@@ -230,9 +242,8 @@ void PreviewWindow::refresh() {
     view_->setPage(count ? &prepared_.pages[size_t(page_)] : nullptr, options);
     if (count) {
         const report::Page& paper = prepared_.pages[size_t(page_)].page;
-        paperLabel->setText(QStringLiteral("纸张 %1 × %2 mm")
-                                .arg(paper.size().width())
-                                .arg(paper.size().height()));
+        paperLabel->setText(
+            QStringLiteral("纸张 %1 × %2 mm").arg(paper.size().width()).arg(paper.size().height()));
     }
     showPrinter();
     pageLabel->setText(
@@ -316,9 +327,10 @@ void PreviewWindow::printClicked() {
         return;
     }
     if (const QStringList cut = cutFields(); !cut.isEmpty()) {
-        if (!platform::confirm(this, QStringLiteral("以下内容太长，在票据上放不下，打印出来会被截断："
-                                                    "%1。\n仍要打印吗？")
-                                         .arg(cut.join(QStringLiteral("；")))))
+        if (!platform::confirm(this,
+                               QStringLiteral("以下内容太长，在票据上放不下，打印出来会被截断："
+                                              "%1。\n仍要打印吗？")
+                                   .arg(cut.join(QStringLiteral("；")))))
             return;
     }
     const QString settings = report::settingsFile();
@@ -342,17 +354,18 @@ void PreviewWindow::pageSetupClicked() {
     const report::Page& paper = prepared_.pages.front().page;
     const QSizeF size = paper.size();
     platform::inform(
-        this, QStringLiteral("页面设置\n\n纸张：%1 × %2 mm，%3，边距 左 %4 上 %5 右 %6 下 %7 mm。\n\n"
-                             "纸张由票据模板决定，预览、打印和导出PDF都按这个纸张进行，"
-                             "在这里不能更改。要换纸张（例如 241 × 93.1 mm 的票据），"
-                             "请在“打印设计”中用“页面设置”修改模板并保存。")
-                  .arg(size.width())
-                  .arg(size.height())
-                  .arg(paper.landscape ? QStringLiteral("横向") : QStringLiteral("纵向"))
-                  .arg(paper.marginLeft)
-                  .arg(paper.marginTop)
-                  .arg(paper.marginRight)
-                  .arg(paper.marginBottom));
+        this,
+        QStringLiteral("页面设置\n\n纸张：%1 × %2 mm，%3，边距 左 %4 上 %5 右 %6 下 %7 mm。\n\n"
+                       "纸张由票据模板决定，预览、打印和导出PDF都按这个纸张进行，"
+                       "在这里不能更改。要换纸张（例如 241 × 93.1 mm 的票据），"
+                       "请在“打印设计”中用“页面设置”修改模板并保存。")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(paper.landscape ? QStringLiteral("横向") : QStringLiteral("纵向"))
+            .arg(paper.marginLeft)
+            .arg(paper.marginTop)
+            .arg(paper.marginRight)
+            .arg(paper.marginBottom));
 }
 
 void PreviewWindow::exportPdf(const QString& path, QPointF offsetMm) {
@@ -360,9 +373,9 @@ void PreviewWindow::exportPdf(const QString& path, QPointF offsetMm) {
 }
 
 void PreviewWindow::exportClicked() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出PDF"), suggestedPdfPath(documentName_),
-        QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"),
+                                                      suggestedPdfPath(documentName_),
+                                                      QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     QPointF offset;
@@ -417,9 +430,9 @@ bool PreviewWindow::findNext(const QString& text) {
 }
 
 void PreviewWindow::calibrateClicked() {
-    CalibrationDialog dialog(printer_->printerName(),
-                             prepared_.pages.empty() ? report::Page{} : prepared_.pages.front().page,
-                             this);
+    CalibrationDialog dialog(
+        printer_->printerName(),
+        prepared_.pages.empty() ? report::Page{} : prepared_.pages.front().page, this);
     dialog.exec();
     showPrinter();
 }

@@ -82,7 +82,7 @@ public:
     QAction* actBackground; // the scanned form under the page
     QAction* actCalibrate;
     QAction* actClose;
-    QLabel* paperLabel;  // status bar: the template's paper
+    QLabel* paperLabel;   // status bar: the template's paper
     QLabel* printerLabel; // status bar: the printer and its offsets
     QLabel* cutLabel;     // status bar: texts that would be printed cut
 

@@ -66,8 +66,7 @@ int PrintDialog::copies() const {
 
 void PrintDialog::showOffsets() {
     const QPointF offset = report::printerOffset(report::settingsFile(), printer());
-    offsetLabel->setText(offset.isNull()
-                             ? QStringLiteral("无（这台打印机还没有校准，可在预览窗口点“打印机校准”）")
-                             : report::offsetText(offset) +
-                                   QStringLiteral("（在“打印机校准”中修改）"));
+    offsetLabel->setText(
+        offset.isNull() ? QStringLiteral("无（这台打印机还没有校准，可在预览窗口点“打印机校准”）")
+                        : report::offsetText(offset) + QStringLiteral("（在“打印机校准”中修改）"));
 }
