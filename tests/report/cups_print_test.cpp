@@ -10,11 +10,14 @@
 #include "report/printer_offsets.h"
 #include "report/test_sheet.h"
 #include "report/ui/calibration_dialog.h"
+#include "report/ui/preview_window.h"
+#include "report/ui/print_dialog.h"
 
 #include "support/files.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_program.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -22,9 +25,11 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
+#include <QPushButton>
 #include <QSet>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -271,4 +276,45 @@ TEST(CupsPrint, FollowingTheCalibrationRuleBringsTheCrosshairsOntoTheirMarks) {
     ASSERT_TRUE(after.has_value());
     EXPECT_LE(std::abs(after->x()), 0.1);
     EXPECT_LE(std::abs(after->y()), 0.1);
+}
+
+// "打印" from the preview: the print dialog, answered with the queue, prints the invoice under
+// its code and number and remembers the queue in the settings file, so that the next preview
+// starts on it.
+TEST(CupsPrint, ThePrinterChosenForAnInvoiceIsRememberedForTheNext) {
+    CupsQueue queue;
+    if (!queue.ready)
+        GTEST_SKIP() << queue.skipped.toStdString();
+    EntryFixture f;
+    const QString folder = f.db.program.folder();
+    QDir(folder).mkpath(QStringLiteral("report"));
+    QFile::copy(deliveredTemplate(), report::templatePath(folder));
+    f.fill();
+    f.tab.BitBtn2Click();
+    auto* preview = f.tab.findChild<PreviewWindow*>();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(f.prompt->texts().isEmpty());
+    QString fileName;
+    const QByteArray pdf = queue.printed(
+        [&] {
+            QTimer::singleShot(0, [] {
+                auto* dialog = qobject_cast<PrintDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                dialog->printerBox->setCurrentText(QLatin1String(kQueue));
+                dialog->btnPrint->click();
+            });
+            preview->printClicked();
+        },
+        &fileName);
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF from the queue";
+    EXPECT_TRUE(fileName.contains(QStringLiteral("144031900111_00012345")))
+        << fileName.toStdString();
+    EXPECT_EQ(preview->printedPages(), 1);
+    EXPECT_EQ(report::invoicePrinter(report::settingsFile()), QLatin1String(kQueue));
+    qDeleteAll(f.tab.findChildren<QMainWindow*>(Qt::FindDirectChildrenOnly));
+    f.tab.BitBtn2Click();
+    preview = f.tab.findChild<PreviewWindow*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->printerName(), QLatin1String(kQueue));
+    qDeleteAll(f.tab.findChildren<QMainWindow*>(Qt::FindDirectChildrenOnly));
 }
