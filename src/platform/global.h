@@ -25,6 +25,11 @@ std::optional<bool> previewShowsBackground(const QString& iniPath);
 // Throws platform::IniReadError or platform::IniWriteError.
 void setPreviewShowsBackground(const QString& iniPath, bool shown);
 
+// [Printing] InvoicePrinter: the printer the invoice was last printed on (its CUPS name, GB18030
+// like the other values), preselected the next time; the offsets kept for it are then applied.
+inline constexpr const char* kPrintingSection = "Printing";
+inline constexpr const char* kInvoicePrinterKey = "InvoicePrinter";
+
 } // namespace platform
 
 // The program's persistent preferences: read from the settings file beside the executable

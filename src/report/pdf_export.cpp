@@ -43,6 +43,19 @@ QByteArray pdfBytes(const PreparedReport& report, QPointF offsetMm) {
     return bytes;
 }
 
+QString documentName(const QString& code, const QString& number) {
+    QString name = QStringLiteral("发票");
+    for (const QString& part : {code.trimmed(), number.trimmed()}) {
+        if (part.isEmpty())
+            continue;
+        QString safe;
+        for (const QChar c : part)
+            safe += c.isPrint() && !QStringLiteral("/\\:*?\"<>|").contains(c) ? c : QChar('_');
+        name += QLatin1Char('_') + safe;
+    }
+    return name;
+}
+
 void writePdf(const PreparedReport& report, const QString& path, QPointF offsetMm) {
     platform::writeFileAtomically(path, pdfBytes(report, offsetMm));
 }

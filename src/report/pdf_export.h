@@ -14,4 +14,8 @@ void writePdf(const PreparedReport& report, const QString& path, QPointF offsetM
 // The page size the template asks of a printer or a PDF.
 QPageSize pageSizeOf(const Page& page);
 
+// The name a printed invoice goes by, as a print job and as a file: "发票_<code>_<number>",
+// with any character a file name cannot hold replaced; "发票" when both are empty.
+QString documentName(const QString& code, const QString& number);
+
 } // namespace report

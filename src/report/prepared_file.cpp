@@ -32,11 +32,16 @@ QString pngBase64(const QImage& image) {
 
 } // namespace
 
+PreparedFileError::PreparedFileError(const QString& path, const QString& problem)
+    : std::runtime_error(
+          QStringLiteral("已生成的报表 %1 无法打开：%2。").arg(path, problem).toStdString()) {}
+
 void savePreparedReport(const PreparedReport& report, const QString& path) {
     QJsonArray pages;
     for (const PreparedPage& page : report.pages) {
         ReportTemplate one;
         one.page = page.page;
+        one.minFontSize = page.minFontSize;
         one.objects = page.objects;
         QJsonObject images;
         for (const auto& [name, image] : page.images)
@@ -60,19 +65,19 @@ PreparedReport loadPreparedReport(const QString& path) {
     case platform::BoundedRead::Read:
         break;
     case platform::BoundedRead::Unreadable:
-        throw TemplateError(path, QStringLiteral("文件不存在或无法读取"));
+        throw PreparedFileError(path, QStringLiteral("文件不存在或无法读取"));
     case platform::BoundedRead::NotRegular:
-        throw TemplateError(path, QStringLiteral("它不是普通文件（可能是文件夹、设备或管道）"));
+        throw PreparedFileError(path, QStringLiteral("它不是普通文件（可能是文件夹、设备或管道）"));
     case platform::BoundedRead::TooLarge:
-        throw TemplateError(
+        throw PreparedFileError(
             path, QStringLiteral("文件太大：最大 %1 MB").arg(kMaxPreparedBytes / (1024 * 1024)));
     }
     const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
     const QJsonObject top = document.object();
     if (top.value("format").toString() != QLatin1String(kFormat))
-        throw TemplateError(path, QStringLiteral("不是本程序保存的报表"));
+        throw PreparedFileError(path, QStringLiteral("文件已损坏，或不是本程序保存的报表"));
     if (top.value("version").toInt() != kVersion)
-        throw TemplateError(
+        throw PreparedFileError(
             path, QStringLiteral("版本 %1 不受支持")
                       .arg(platform::quoted(top.value("version").toVariant().toString())));
     PreparedReport report;
@@ -84,10 +89,21 @@ PreparedReport loadPreparedReport(const QString& path) {
     report.background.y = top.value("background").toObject().value("y").toDouble(0);
     for (const QJsonValue& value : top.value("pages").toArray()) {
         const QJsonObject page = value.toObject();
-        const ReportTemplate one =
-            parseTemplate(QJsonDocument(page.value("page").toObject()).toJson(), path);
+        ReportTemplate one;
+        try {
+            one = parseTemplate(QJsonDocument(page.value("page").toObject()).toJson(), path);
+        } catch (const TemplateError& e) {
+            // A page is stored in the template's own format; the problem is the page's.
+            QString problem = e.problem();
+            problem.replace(QStringLiteral("报表模板"), QStringLiteral("页面"))
+                .replace(QStringLiteral("模板"), QStringLiteral("页面"));
+            throw PreparedFileError(
+                path,
+                QStringLiteral("第 %1 页已损坏：%2").arg(report.pages.size() + 1).arg(problem));
+        }
         PreparedPage prepared;
         prepared.page = one.page;
+        prepared.minFontSize = one.minFontSize;
         prepared.objects = one.objects;
         const QJsonObject images = page.value("images").toObject();
         for (auto it = images.begin(); it != images.end(); ++it) {
@@ -100,13 +116,14 @@ PreparedReport loadPreparedReport(const QString& path) {
                     pixels += qint64(image.width()) * image.height();
                     known = decoded.emplace(text, image).first;
                 } catch (const PictureError&) {
-                    throw TemplateError(
+                    throw PreparedFileError(
                         path,
                         QStringLiteral("图片 %1 已损坏或太大").arg(platform::quoted(it.key())));
                 }
                 if (pixels > kMaxPreparedPixels)
-                    throw TemplateError(path, QStringLiteral("图片太多：所有图片合计最多 %1 万像素")
-                                                  .arg(kMaxPreparedPixels / 10000));
+                    throw PreparedFileError(path,
+                                            QStringLiteral("图片太多：所有图片合计最多 %1 万像素")
+                                                .arg(kMaxPreparedPixels / 10000));
             }
             prepared.images[it.key()] = known->second;
         }

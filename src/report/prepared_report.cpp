@@ -64,10 +64,14 @@ PreparedReport prepareReport(const ReportTemplate& report, const std::vector<Dat
     for (const DataRow& row : rows) {
         PreparedPage page;
         page.page = report.page;
+        page.minFontSize = report.minFontSize;
         page.objects = report.objects;
         for (ReportObject& object : page.objects) {
-            if (object.kind == ObjectKind::Text)
-                object.text = fillFields(object.text, row);
+            if (object.kind != ObjectKind::Text)
+                continue;
+            if (const QStringList columns = fieldsOf(object.text); !columns.isEmpty())
+                page.fields[object.name] = columns;
+            object.text = fillFields(object.text, row);
         }
         page.images = images;
         prepared.pages.push_back(std::move(page));

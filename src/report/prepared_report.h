@@ -17,8 +17,12 @@ using DataRow = QMap<QString, QString>;
 
 struct PreparedPage {
     Page page;
-    std::vector<ReportObject> objects; // texts final, pictures by object name in `images`
+    double minFontSize = kDefaultMinFontSize; // the template's smallest size for a long text
+    std::vector<ReportObject> objects;        // texts final, pictures by object name in `images`
     std::map<QString, QImage> images;
+    // The data set's columns each text object was filled from, by object name (empty for a
+    // report read back from a file): what to call a field to the user.
+    std::map<QString, QStringList> fields;
 };
 
 struct PreparedReport {

@@ -11,11 +11,14 @@ namespace report {
 
 inline constexpr const char* kOffsetsSection = "PrinterOffsets";
 inline constexpr double kLargestOffset = 50.0; // mm, either way
-// A printer's name as its key: ASCII letters, digits and these characters stay as they are,
-// every other byte of the name's UTF-8 text is written as %XX ('=', ';', '[' and blanks mean
-// something to the file format).
+// A printer's name as its key, readable in the file: Chinese and other non-ASCII characters as
+// the file's text (GB18030), ASCII letters, digits and these characters as they are, and every
+// other ASCII character as %XX ('=', ';', '[' and blanks mean something to the file format).
 inline constexpr const char* kKeyKeeps = "()-_.~+@";
 QByteArray offsetKey(const QString& printer);
+// The key older versions wrote: every byte of the name's UTF-8 text other than ASCII letters,
+// digits and kKeyKeeps as %XX. Still read, for the offsets calibrated before.
+QByteArray legacyOffsetKey(const QString& printer);
 
 // What the settings glossary says of the section, beside the limits above.
 struct OffsetsNote {
@@ -38,5 +41,14 @@ void setPrinterOffset(const QString& iniPath, const QString& printer, QPointF of
 
 // The settings file of the running program.
 QString settingsFile();
+
+// The printer the invoice was last printed on ([Printing] InvoicePrinter), empty when none.
+// Throws platform::IniReadError.
+QString invoicePrinter(const QString& iniPath);
+// Keeps `printer` as the invoice's printer. Throws platform::IniReadError or IniWriteError.
+void setInvoicePrinter(const QString& iniPath, const QString& printer);
+
+// An offset as the clerk reads it: "向右 1.5 mm，向下 -0.8 mm".
+QString offsetText(QPointF offsetMm);
 
 } // namespace report

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRect>
+#include <QStringList>
 #include <atomic>
 
 class QPainter;
@@ -20,6 +21,8 @@ struct RenderOptions {
     QPointF backgroundAtMm; // where the scan's top-left corner lies on the page
     // Checked between objects: once set, drawing stops (a newer picture of the page is wanted).
     const std::atomic<bool>* cancel = nullptr;
+    // When set, the names of the texts drawn cut (too long for their boxes) are added to it.
+    QStringList* cutTexts = nullptr;
 };
 
 // Draws the page with the painter's origin at the paper's top-left corner. When the painter
@@ -36,9 +39,24 @@ QImage renderImage(const PreparedPage& page, int dpi, const RenderOptions& optio
 // The size in pixels of the whole page at `dpi`.
 QSize pagePixels(const Page& page, int dpi);
 
-// Draws one object with `offsetMm` added, at the painter device's resolution.
-void renderObject(QPainter& painter, const ReportObject& object, const QImage& image,
-                  QPointF offsetMm = {});
+// Draws one object with `offsetMm` added, at the painter device's resolution. A text that does
+// not fit its box is set smaller, down to `minFontSize`, and wrapped where the box has room.
+// Returns whether a text was cut.
+bool renderObject(QPainter& painter, const ReportObject& object, const QImage& image,
+                  QPointF offsetMm = {}, double minFontSize = kDefaultMinFontSize);
+
+// The size a text object is set at in a box of `box` device pixels, and whether even that
+// leaves part of it out (the lines below the box are not printed).
+struct TextFit {
+    double pointSize = 0;
+    bool cut = false;
+};
+TextFit fitText(const ReportObject& object, const QSizeF& box, const QPaintDevice* device,
+                double minFontSize);
+
+// The text objects of the page whose text does not fit their boxes even at the template's
+// smallest size: printed, they would be cut.
+QStringList cutTexts(const PreparedPage& page);
 
 // The font an object's text is drawn in on a device of `dpi`, before shrinking.
 QFont objectFont(const ReportObject& object);

@@ -74,8 +74,13 @@ struct Page {
     bool operator==(const Page&) const = default;
 };
 
+// A text is set smaller to fit its box down to this size (points) and no further: below it a
+// printed character is no longer read at a glance. Each template may set its own.
+inline constexpr double kDefaultMinFontSize = 6;
+
 struct ReportTemplate {
     Page page;
+    double minFontSize = kDefaultMinFontSize;
     Background background;
     QString dataset = QStringLiteral("qkdst_s");
     std::vector<ReportObject> objects;

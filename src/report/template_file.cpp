@@ -251,7 +251,8 @@ ReportObject readObject(const QJsonObject& json, int index, const QStringList& f
 
 TemplateError::TemplateError(const QString& path, const QString& problem)
     : std::runtime_error(
-          QStringLiteral("报表模板 %1 无法使用：%2。").arg(path, problem).toStdString()) {}
+          QStringLiteral("报表模板 %1 无法使用：%2。").arg(path, problem).toStdString()),
+      problem_(problem) {}
 
 ReportTemplate loadTemplate(const QString& path, const QStringList& fields) {
     const platform::BoundedRead read = platform::readBoundedFile(path, kMaxTemplateBytes);
@@ -285,8 +286,9 @@ ReportTemplate parseTemplate(const QByteArray& json, const QString& path,
         throw TemplateError(path, QStringLiteral("不是本程序的报表模板"));
     try {
         const QJsonObject top = document.object();
-        const Reader r(top, QStringLiteral("模板"),
-                       {"format", "version", "dataset", "page", "background", "objects"});
+        const Reader r(
+            top, QStringLiteral("模板"),
+            {"format", "version", "dataset", "page", "minFontSize", "background", "objects"});
         const QJsonValue version = r.required("version");
         if (!version.isDouble())
             throw Problem{QStringLiteral("字段 \"version\" 应是数（例如 %1），这里是%2")
@@ -299,6 +301,15 @@ ReportTemplate parseTemplate(const QByteArray& json, const QString& path,
                               .arg(kOldestTemplateVersion)
                               .arg(kTemplateVersion)};
         ReportTemplate report;
+        if (r.has("minFontSize")) {
+            if (version.toDouble() < 2)
+                throw Problem{QStringLiteral("版本 1 的模板不能有字段 \"minFontSize\"")};
+            const QJsonValue points = r.required("minFontSize");
+            if (!points.isDouble())
+                throw Problem{
+                    QStringLiteral("字段 \"minFontSize\" 应是数，这里是%1").arg(kindOf(points))};
+            report.minFontSize = roundMm(points.toDouble());
+        }
         report.dataset = r.text("dataset", report.dataset);
         report.page = readPage(objectAt(r.required("page"), QStringLiteral("页面")));
         if (r.has("background"))
@@ -367,7 +378,10 @@ QByteArray serializeTemplate(const ReportTemplate& report) {
         }
         objects.append(j);
     }
-    QJsonObject top{{"dataset", report.dataset}, {"page", page}, {"objects", objects}};
+    QJsonObject top{{"dataset", report.dataset},
+                    {"page", page},
+                    {"minFontSize", roundMm(report.minFontSize)},
+                    {"objects", objects}};
     if (!report.background.image.isEmpty())
         top.insert("background", QJsonObject{{"image", report.background.image},
                                              {"dpi", report.background.dpi},

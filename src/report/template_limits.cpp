@@ -56,6 +56,14 @@ std::optional<QString> objectProblem(const ReportObject& o) {
 
 } // namespace
 
+std::optional<QString> minFontSizeProblem(double points) {
+    if (!within(points, kMinFontPoints, kMaxFontPoints))
+        return QStringLiteral("最小字号应在 %1 到 %2 磅之间")
+            .arg(kMinFontPoints)
+            .arg(kMaxFontPoints);
+    return std::nullopt;
+}
+
 QString tooManyObjects(qsizetype count) {
     return QStringLiteral("对象太多：一个模板最多 %1 个对象，这里有 %2 个")
         .arg(kMaxObjects)
@@ -93,6 +101,8 @@ std::optional<QString> templateProblem(const ReportTemplate& report) {
             .arg(kMaxPageMm)
             .arg(paper.width())
             .arg(paper.height());
+    if (const auto problem = minFontSizeProblem(report.minFontSize))
+        return *problem;
     if (report.background.image.size() > kMaxPathCharacters)
         return QStringLiteral("底图文件名太长：最多 %1 个字").arg(kMaxPathCharacters);
     if (report.objects.size() > size_t(kMaxObjects))

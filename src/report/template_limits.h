@@ -27,6 +27,9 @@ inline constexpr qint64 kMaxPicturePixels = 25'000'000; // about 5,000 × 5,000
 // when it keeps them all. The template reader and the designer's save give these same words.
 std::optional<QString> templateProblem(const ReportTemplate& report);
 
+// Why a template's smallest font size cannot be used; nothing when it can.
+std::optional<QString> minFontSizeProblem(double points);
+
 // The phrase for a template of `count` objects, when that is too many.
 QString tooManyObjects(qsizetype count);
 

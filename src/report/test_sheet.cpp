@@ -1,5 +1,7 @@
 #include "report/test_sheet.h"
 
+#include "report/printer_offsets.h"
+
 namespace report {
 namespace {
 
@@ -36,7 +38,18 @@ std::vector<QPointF> testSheetCrosshairs(QSizeF paperMm) {
             {std::round(w / 2), std::round(h / 2)}};
 }
 
-PreparedReport testSheet(const Page& page) {
+QString calibrationRule() {
+    return QStringLiteral(
+        "量出每个十字中心到纸张左边、上边的距离，减去十字旁标注的数值，就是实测偏差："
+        "偏右、偏下为正，偏左、偏上为负。把实测偏差原样填入“打印机校准”对话框并保存，"
+        "程序会从当前偏移中扣除它；再打印一张校准页核对，十字应正好落在标注的位置。");
+}
+
+QPointF correctedOffset(QPointF current, QPointF measured) {
+    return {roundMm(current.x() - measured.x()), roundMm(current.y() - measured.y())};
+}
+
+PreparedReport testSheet(const Page& page, const QString& printer, QPointF offsetMm) {
     PreparedPage sheet;
     sheet.page = page;
     const QSizeF size = page.size();
@@ -70,13 +83,21 @@ PreparedReport testSheet(const Page& page) {
                                 QRectF(c + QPointF(1.5, 1), QSizeF(40, 4)),
                                 QStringLiteral("(%1, %2) mm").arg(c.x()).arg(c.y()), 7));
     }
+    const QString header =
+        QStringLiteral("打印机校准页　打印机：%1　本页已按当前偏移（%2）打印")
+            .arg(printer.isEmpty() ? QStringLiteral("（未选择）") : printer, offsetText(offsetMm));
     objects.push_back(
-        label(QStringLiteral("howto"), QRectF(30, 45, size.width() - 60, 30),
-              QStringLiteral("打印机校准页：用直尺量出每个十字中心到纸张左边和上边的距离，"
-                             "与标注的数值相比；实际位置偏右、偏下为正。"
-                             "把两个差值填入校准对话框后再打印一次核对。"),
-              10));
+        label(QStringLiteral("header"), QRectF(20, 12, size.width() - 30, 5), header, 9));
+    objects.back().shrinkToFit = true;
+    // The rule goes where no crosshair or label is: above the middle cross on a tall sheet,
+    // left of it on a low one (an invoice form).
+    const double bandHeight = size.height() / 2 - 10 - 40;
+    const QRectF ruleBox = bandHeight >= 25
+                               ? QRectF(40, 40, size.width() - 70, bandHeight)
+                               : QRectF(40, 40, size.width() / 2 - 10 - 40, size.height() - 70);
+    objects.push_back(label(QStringLiteral("rule"), ruleBox, calibrationRule(), 10));
     objects.back().wordWrap = true;
+    objects.back().shrinkToFit = true;
     objects.back().vAlign = VAlign::Top;
     PreparedReport report;
     report.pages.push_back(std::move(sheet));

@@ -141,3 +141,29 @@ TEST(EntryTab, RefilledListsStartWithoutTextSoNewInvoicesHaveNoBusinessItem) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].value(QStringLiteral("fwxm")).toString(), QString());
 }
+
+// Alt and the underlined letter press each of the tab's buttons from whatever field is being
+// typed in (each press here stops at a message: the new invoice has no code yet).
+TEST(EntryTab, EveryButtonHasAnAltShortcut) {
+    EntryFixture f;
+    f.tab.show();
+    f.tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.tab));
+    const struct {
+        Qt::Key key;
+        QPushButton* button;
+    } buttons[] = {{Qt::Key_R, f.tab.BitBtn1},
+                   {Qt::Key_V, f.tab.BitBtn2},
+                   {Qt::Key_S, f.tab.BitBtn4},
+                   {Qt::Key_D, f.tab.BitBtn3},
+                   {Qt::Key_X, f.tab.BitBtn5}};
+    for (const auto& b : buttons) {
+        int clicked = 0;
+        const auto counting = QObject::connect(b.button, &QPushButton::clicked, [&] { ++clicked; });
+        f.tab.Edit49->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), b.key, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicked == 1; }))
+            << b.button->objectName().toStdString();
+        QObject::disconnect(counting);
+    }
+}

@@ -3,6 +3,7 @@
 #include "invoice/entry_fixture.h"
 #include "report/invoice_report.h"
 #include "report/pdf_export.h"
+#include "report/template_file.h"
 
 #include "support/files.h"
 
@@ -49,6 +50,12 @@ TEST(AdminReport, RenderPdfNeedsATemplateAndAStagedRowThenDrawsAsThePreview) {
     run = admin({QStringLiteral("render-pdf"), folder, out, QStringLiteral("--offset-x"),
                  QStringLiteral("2"), QStringLiteral("--offset-y"), QStringLiteral("-1.5")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    // A file that cannot be written is said in Chinese, naming it.
+    const QString nowhere = f.db.program.file(QStringLiteral("no-such-folder/out.pdf"));
+    run = admin({QStringLiteral("render-pdf"), folder, nowhere});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("PDF 文件没有写成。无法写入文件 ") + nowhere))
+        << run.err.toStdString();
     if (!pdftest::toolsAvailable())
         return;
     const auto written = pdftest::words(readFile(out));
@@ -67,7 +74,20 @@ TEST(AdminReport, TestSheetAndPrintArguments) {
     const QString out = program.file(QStringLiteral("sheet.pdf"));
     EXPECT_EQ(admin({QStringLiteral("test-sheet"), out}).status, 0);
     EXPECT_TRUE(readFile(out).startsWith("%PDF"));
+    // With a program folder, the sheet takes its template's paper.
+    QDir(program.folder()).mkpath(QStringLiteral("report"));
+    report::ReportTemplate form = report::loadTemplate(deliveredTemplate());
+    form.page.width = 241;
+    form.page.height = 93.1;
+    report::saveTemplate(form, report::templatePath(program.folder()));
+    EXPECT_EQ(admin({QStringLiteral("test-sheet"), out, program.folder()}).status, 0);
+    if (pdftest::toolsAvailable()) {
+        const QImage sheet = pdftest::raster(readFile(out), 100);
+        EXPECT_NEAR(sheet.width(), 241 / 25.4 * 100, 1.5);
+        EXPECT_NEAR(sheet.height(), 93.1 / 25.4 * 100, 1.5);
+    }
     EXPECT_EQ(admin({QStringLiteral("print"), program.folder()}).status, 2);
-    const AdminRun run = admin({QStringLiteral("print"), program.folder(), QStringLiteral("nosuch")});
+    const AdminRun run =
+        admin({QStringLiteral("print"), program.folder(), QStringLiteral("nosuch")});
     EXPECT_EQ(run.status, 1);
 }

@@ -7,17 +7,34 @@
 #include "invoice/entry_fixture.h"
 #include "report/invoice_report.h"
 #include "report/pdf_export.h"
+#include "report/printer_offsets.h"
+#include "report/test_sheet.h"
+#include "report/ui/calibration_dialog.h"
+#include "report/ui/preview_window.h"
+#include "report/ui/print_dialog.h"
 
 #include "support/files.h"
+#include "support/scripted_prompt.h"
+#include "support/temp_program.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
+#include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -54,27 +71,80 @@ QRect ink(const QImage& page) {
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// A cups-pdf queue on a scheduler of its own when none runs; skipped without root, cups,
+// cups-pdf and poppler. Removed, and the scheduler stopped, at the end.
+struct CupsQueue {
+    QProcess scheduler;
+    bool ready = false;
+    QString skipped;
+
+    CupsQueue() {
+        if (geteuid() != 0 ||
+            QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")})
+                .isEmpty() ||
+            !QFile::exists(QStringLiteral("/usr/lib/cups/backend/cups-pdf")) ||
+            !QFile::exists(kPpd) || !pdftest::toolsAvailable()) {
+            skipped = QStringLiteral("needs root, cups, printer-driver-cups-pdf and poppler-utils");
+            return;
+        }
+        if (!schedulerRunning()) {
+            scheduler.start(QStringLiteral("/usr/sbin/cupsd"), {QStringLiteral("-f")});
+            for (int i = 0; i < 100 && !schedulerRunning(); ++i)
+                QThread::msleep(100);
+        }
+        if (!schedulerRunning()) {
+            skipped = QStringLiteral("the CUPS scheduler could not be started");
+            return;
+        }
+        run(QStringLiteral("lpadmin"),
+            {QStringLiteral("-p"), QLatin1String(kQueue), QStringLiteral("-v"),
+             QStringLiteral("cups-pdf:/"), QStringLiteral("-E"), QStringLiteral("-P"), kPpd});
+        ready = true;
+    }
+    ~CupsQueue() {
+        if (ready)
+            run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QLatin1String(kQueue)});
+        if (scheduler.state() != QProcess::NotRunning) {
+            scheduler.terminate();
+            scheduler.waitForFinished(10000);
+        }
+    }
+
+    // The PDF the queue writes for the job `print` sends, read and removed; empty when none came.
+    QByteArray printed(const std::function<void()>& print, QString* fileName = nullptr) {
+        const QDir out(QDir::home().filePath(QStringLiteral("PDF")));
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+        QSet<QString> before;
+        for (const QFileInfo& file : out.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+            before.insert(file.absoluteFilePath());
+        print();
+        QString path;
+        for (int i = 0; i < 300 && path.isEmpty(); ++i) {
+            for (const QFileInfo& file :
+                 out.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files)) {
+                if (file.lastModified() >= start && file.size() > 0 &&
+                    !before.contains(file.absoluteFilePath()))
+                    path = file.absoluteFilePath();
+            }
+            QThread::msleep(100);
+        }
+        if (path.isEmpty())
+            return {};
+        QThread::msleep(500); // the backend may still be closing the file
+        if (fileName)
+            *fileName = QFileInfo(path).fileName();
+        const QByteArray bytes = readFile(path);
+        QFile::remove(path);
+        return bytes;
+    }
+};
+
 } // namespace
 
 TEST(CupsPrint, InkLandsWhereRenderPdfPutsIt) {
-    if (geteuid() != 0 ||
-        QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")})
-            .isEmpty() ||
-        !QFile::exists(QStringLiteral("/usr/lib/cups/backend/cups-pdf")) || !QFile::exists(kPpd) ||
-        !pdftest::toolsAvailable())
-        GTEST_SKIP() << "needs root, cups, printer-driver-cups-pdf and poppler-utils";
-    QProcess scheduler;
-    if (!schedulerRunning()) {
-        scheduler.start(QStringLiteral("/usr/sbin/cupsd"), {QStringLiteral("-f")});
-        for (int i = 0; i < 100 && !schedulerRunning(); ++i)
-            QThread::msleep(100);
-    }
-    if (!schedulerRunning())
-        GTEST_SKIP() << "the CUPS scheduler could not be started";
-    run(QStringLiteral("lpadmin"),
-        {QStringLiteral("-p"), QLatin1String(kQueue), QStringLiteral("-v"),
-         QStringLiteral("cups-pdf:/"), QStringLiteral("-E"), QStringLiteral("-P"), kPpd});
-
+    CupsQueue queue;
+    if (!queue.ready)
+        GTEST_SKIP() << queue.skipped.toStdString();
     EntryFixture f;
     const QString folder = f.db.program.folder();
     QDir(folder).mkpath(QStringLiteral("report"));
@@ -83,30 +153,21 @@ TEST(CupsPrint, InkLandsWhereRenderPdfPutsIt) {
     f.tab.BitBtn2Click();
     qDeleteAll(f.tab.findChildren<QMainWindow*>(Qt::FindDirectChildrenOnly));
 
-    const QDir out(QDir::home().filePath(QStringLiteral("PDF")));
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
-    QProcess admin;
-    admin.start(QStringLiteral(PIAOJU_ADMIN),
-                {QStringLiteral("print"), folder, QLatin1String(kQueue)});
-    admin.waitForFinished(60000);
-    EXPECT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().toStdString();
-    QString printed;
-    for (int i = 0; i < 300 && printed.isEmpty(); ++i) {
-        for (const QFileInfo& file : out.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files)) {
-            if (file.lastModified() >= start && file.size() > 0)
-                printed = file.absoluteFilePath();
-        }
-        QThread::msleep(100);
-    }
-    run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QLatin1String(kQueue)});
-    if (scheduler.state() != QProcess::NotRunning) {
-        scheduler.terminate();
-        scheduler.waitForFinished(10000);
-    }
-    ASSERT_FALSE(printed.isEmpty()) << "no PDF from the queue in " << out.path().toStdString();
-    QThread::msleep(500); // the backend may still be closing the file
-    const QImage fromQueue = pdftest::raster(readFile(printed), 300);
-    QFile::remove(printed);
+    QString fileName;
+    const QByteArray pdf = queue.printed(
+        [&] {
+            QProcess admin;
+            admin.start(QStringLiteral(PIAOJU_ADMIN),
+                        {QStringLiteral("print"), folder, QLatin1String(kQueue)});
+            admin.waitForFinished(60000);
+            EXPECT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().toStdString();
+        },
+        &fileName);
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF from the queue";
+    // The job is named after the invoice (cups-pdf names its file after the job).
+    EXPECT_TRUE(fileName.contains(QStringLiteral("144031900111_00012345")))
+        << fileName.toStdString();
+    const QImage fromQueue = pdftest::raster(pdf, 300);
     const QImage rendered =
         pdftest::raster(report::pdfBytes(report::prepareInvoice(f.db.house, folder)), 300);
     ASSERT_FALSE(fromQueue.isNull());
@@ -119,4 +180,141 @@ TEST(CupsPrint, InkLandsWhereRenderPdfPutsIt) {
     EXPECT_LE(std::abs(a.top() - b.top()) / pxPerMm, 0.3);
     EXPECT_LE(std::abs(a.right() - b.right()) / pxPerMm, 0.3);
     EXPECT_LE(std::abs(a.bottom() - b.bottom()) / pxPerMm, 0.3);
+}
+
+namespace {
+
+constexpr int kSheetDpi = 600;
+
+// The crosshairs' centres on a sheet rasterised at kSheetDpi, mm from the paper's corner: near
+// each mark, the rows and the columns that hold a whole arm's length of ink (no label does).
+std::vector<QPointF> crosshairs(const QImage& sheet, QSizeF paper) {
+    const double pxPerMm = kSheetDpi / 25.4;
+    std::vector<QPointF> found;
+    for (const QPointF mark : report::testSheetCrosshairs(paper)) {
+        const QRect near(QPoint(int((mark.x() - 9) * pxPerMm), int((mark.y() - 9) * pxPerMm)),
+                         QPoint(int((mark.x() + 9) * pxPerMm), int((mark.y() + 9) * pxPerMm)));
+        const int arm = int(9 * pxPerMm); // of the 12 mm
+        double rows = 0, rowWeight = 0, columns = 0, columnWeight = 0;
+        for (int y = near.top(); y <= near.bottom(); ++y) {
+            int inked = 0;
+            for (int x = near.left(); x <= near.right(); ++x)
+                inked += qGray(sheet.pixel(x, y)) < 128;
+            if (inked > arm) {
+                rows += y * double(inked);
+                rowWeight += inked;
+            }
+        }
+        for (int x = near.left(); x <= near.right(); ++x) {
+            int inked = 0;
+            for (int y = near.top(); y <= near.bottom(); ++y)
+                inked += qGray(sheet.pixel(x, y)) < 128;
+            if (inked > arm) {
+                columns += x * double(inked);
+                columnWeight += inked;
+            }
+        }
+        if (rowWeight == 0 || columnWeight == 0)
+            return {};
+        found.emplace_back((columns / columnWeight + 0.5) / pxPerMm,
+                           (rows / rowWeight + 0.5) / pxPerMm);
+    }
+    return found;
+}
+
+// How far the crosshairs of `printed` sit from those of `ideal` (right and down positive), on
+// average; nullopt when a crosshair is not found.
+std::optional<QPointF> measuredDifference(const QByteArray& printed, const QByteArray& ideal,
+                                          QSizeF paper) {
+    const auto got = crosshairs(pdftest::raster(printed, kSheetDpi), paper);
+    const auto want = crosshairs(pdftest::raster(ideal, kSheetDpi), paper);
+    if (got.size() != 5 || want.size() != 5)
+        return std::nullopt;
+    QPointF sum;
+    for (size_t i = 0; i < got.size(); ++i)
+        sum += got[i] - want[i];
+    return sum / double(got.size());
+}
+
+} // namespace
+
+// Calibration by its written rule through a real queue: the sheet, printed on the template's
+// paper with a known offset, is measured; the measured difference is entered as it is; the
+// next sheet's crosshairs land on their marks.
+TEST(CupsPrint, FollowingTheCalibrationRuleBringsTheCrosshairsOntoTheirMarks) {
+    CupsQueue queue;
+    if (!queue.ready)
+        GTEST_SKIP() << queue.skipped.toStdString();
+    TempProgram program;
+    ScriptedPrompt::Scope prompt;
+    report::Page paper;
+    paper.width = 241;
+    paper.height = 93.1;
+    report::setPrinterOffset(report::settingsFile(), QLatin1String(kQueue), {1.5, -0.8});
+    CalibrationDialog dialog(QLatin1String(kQueue), paper);
+    ASSERT_EQ(dialog.printerBox->currentText(), QLatin1String(kQueue));
+    const QByteArray ideal = report::pdfBytes(report::testSheet(paper));
+
+    const QByteArray first = queue.printed([&] { dialog.printTestSheet(); });
+    ASSERT_FALSE(first.isEmpty()) << "no PDF from the queue";
+    const QImage sheet = pdftest::raster(first, 100);
+    EXPECT_NEAR(sheet.width(), 241 * 100 / 25.4, 2); // the template's paper, not A4
+    EXPECT_NEAR(sheet.height(), 93.1 * 100 / 25.4, 2);
+    const auto measured = measuredDifference(first, ideal, paper.size());
+    ASSERT_TRUE(measured.has_value());
+    // The sheet carries the stored offset, and whatever shift the queue adds of its own (a
+    // little under two tenths of a millimetre here): what calibration is for.
+    EXPECT_NEAR(measured->x(), 1.5, 0.3);
+    EXPECT_NEAR(measured->y(), -0.8, 0.3);
+
+    dialog.measuredX->setValue(std::round(measured->x() * 10) / 10);
+    dialog.measuredY->setValue(std::round(measured->y() * 10) / 10);
+    dialog.saveOffsets();
+    const QByteArray second = queue.printed([&] { dialog.printTestSheet(); });
+    ASSERT_FALSE(second.isEmpty()) << "no PDF from the queue";
+    const auto after = measuredDifference(second, ideal, paper.size());
+    ASSERT_TRUE(after.has_value());
+    EXPECT_LE(std::abs(after->x()), 0.1);
+    EXPECT_LE(std::abs(after->y()), 0.1);
+}
+
+// "打印" from the preview: the print dialog, answered with the queue, prints the invoice under
+// its code and number and remembers the queue in the settings file, so that the next preview
+// starts on it.
+TEST(CupsPrint, ThePrinterChosenForAnInvoiceIsRememberedForTheNext) {
+    CupsQueue queue;
+    if (!queue.ready)
+        GTEST_SKIP() << queue.skipped.toStdString();
+    EntryFixture f;
+    const QString folder = f.db.program.folder();
+    QDir(folder).mkpath(QStringLiteral("report"));
+    QFile::copy(deliveredTemplate(), report::templatePath(folder));
+    f.fill();
+    f.tab.BitBtn2Click();
+    auto* preview = f.tab.findChild<PreviewWindow*>();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(f.prompt->texts().isEmpty());
+    QString fileName;
+    const QByteArray pdf = queue.printed(
+        [&] {
+            QTimer::singleShot(0, [] {
+                auto* dialog = qobject_cast<PrintDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                dialog->printerBox->setCurrentText(QLatin1String(kQueue));
+                dialog->btnPrint->click();
+            });
+            preview->printClicked();
+        },
+        &fileName);
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF from the queue";
+    EXPECT_TRUE(fileName.contains(QStringLiteral("144031900111_00012345")))
+        << fileName.toStdString();
+    EXPECT_EQ(preview->printedPages(), 1);
+    EXPECT_EQ(report::invoicePrinter(report::settingsFile()), QLatin1String(kQueue));
+    qDeleteAll(f.tab.findChildren<QMainWindow*>(Qt::FindDirectChildrenOnly));
+    f.tab.BitBtn2Click();
+    preview = f.tab.findChild<PreviewWindow*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->printerName(), QLatin1String(kQueue));
+    qDeleteAll(f.tab.findChildren<QMainWindow*>(Qt::FindDirectChildrenOnly));
 }

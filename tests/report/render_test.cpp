@@ -77,6 +77,22 @@ TEST(Render, EveryFieldOfTheDeliveredTemplateSitsInsideItsBoxInThePdf) {
     EXPECT_GE(checked, 20);
 }
 
+// The delivered form prints what the entry tab shows: an item line's name and amount. The
+// quantity and the price are not on the tab (a lookup may still fill them behind the scenes),
+// so no "0", "0.00" or hidden figure appears on paper.
+TEST(Render, TheDeliveredTemplatePrintsOnlyWhatTheEntryTabShows) {
+    if (!pdftest::toolsAvailable())
+        GTEST_SKIP() << "poppler-utils not installed";
+    StagedInvoice s;
+    QStringList printed;
+    for (const pdftest::Word& w : pdftest::words(report::pdfBytes(s.prepared)))
+        printed << w.text;
+    for (const char* shown : {"餐费", "120.50", "酒水", "36.00", "深圳市华强电子有限公司"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(shown))) << shown;
+    for (const char* hidden : {"0", "0.00", "2", "60.25"})
+        EXPECT_FALSE(printed.contains(QString::fromUtf8(hidden))) << hidden;
+}
+
 TEST(Render, TheQrOnThePdfPageDecodesToThePayload) {
     if (!pdftest::toolsAvailable())
         GTEST_SKIP() << "poppler-utils not installed";
@@ -141,23 +157,55 @@ TEST(Render, APartOfThePageIsThatPartOfTheWholePage) {
     }
 }
 
-TEST(Render, ALongTextShrinksIntoItsBox) {
+// A long text is wrapped where its box is tall enough and set smaller, never below the
+// template's smallest size; a figure is never broken; what still does not fit is named before
+// printing and printed in whole characters inside its box, never over its neighbours.
+TEST(Render, LongTextsWrapShrinkToTheSmallestSizeAndAreCutInWholeCharacters) {
     if (!pdftest::toolsAvailable())
         GTEST_SKIP() << "poppler-utils not installed";
-    report::PreparedReport r;
-    report::PreparedPage page;
-    page.page.width = 120;
-    page.page.height = 40;
-    report::ReportObject text;
-    text.name = QStringLiteral("Memo1");
-    text.box = QRectF(10, 10, 60, 6);
-    text.text = QStringLiteral("深圳市南山区科技园高新技术产业开发有限责任公司第一分公司");
-    page.objects.push_back(text);
-    r.pages.push_back(page);
-    const auto words = pdftest::words(report::pdfBytes(r));
-    ASSERT_EQ(words.size(), 1u);
-    EXPECT_EQ(words[0].text, text.text);
-    EXPECT_TRUE(text.box.adjusted(-0.3, -0.3, 0.3, 0.3).contains(words[0].mm));
+    const QString name = QStringLiteral("深圳市南山区科技园高新技术产业开发有限责任公司第一分公司");
+    const struct {
+        const char* object;
+        QRectF box;
+        QString text;
+        int lines; // as printed
+        bool cut;
+    } cases[] = {
+        {"Wrapped", QRectF(10, 10, 60, 7), name, 2, false},
+        {"OneLine", QRectF(10, 20, 60, 3), name, 1, false},
+        {"Figure", QRectF(10, 30, 14, 9), QStringLiteral("1234567.89"), 1, false},
+        {"Cut", QRectF(10, 45, 30, 3), name, 1, true},
+    };
+    const double smallestMm = report::kDefaultMinFontSize * 25.4 / 72;
+    for (const auto& c : cases) {
+        report::PreparedReport r;
+        report::PreparedPage page;
+        page.page.width = 120;
+        page.page.height = 60;
+        report::ReportObject text;
+        text.name = QLatin1String(c.object);
+        text.box = c.box;
+        text.text = c.text;
+        page.objects.push_back(text);
+        EXPECT_EQ(report::cutTexts(page), c.cut ? QStringList{text.name} : QStringList())
+            << c.object;
+        r.pages.push_back(page);
+        const auto words = pdftest::words(report::pdfBytes(r));
+        EXPECT_EQ(int(words.size()), c.lines) << c.object;
+        QString printed;
+        for (const pdftest::Word& w : words) {
+            printed += w.text;
+            EXPECT_TRUE(c.box.adjusted(-0.3, -0.3, 0.3, 0.3).contains(w.mm)) << c.object;
+            EXPECT_GE(w.mm.height(), smallestMm - 0.05) << c.object;
+        }
+        if (c.cut) {
+            EXPECT_TRUE(c.text.startsWith(printed)) << printed.toStdString();
+            EXPECT_GT(printed.size(), 5) << printed.toStdString();
+            EXPECT_LT(printed.size(), c.text.size());
+        } else {
+            EXPECT_EQ(printed, c.text) << c.object;
+        }
+    }
 }
 
 TEST(Render, TheTestSheetPutsItsCrosshairLabelsWhereTheySay) {
@@ -175,4 +223,21 @@ TEST(Render, TheTestSheetPutsItsCrosshairLabelsWhereTheySay) {
         }
     }
     EXPECT_EQ(found, 5);
+}
+
+// The name an invoice's print job and PDF file go by: its code and number, safe as a file name.
+TEST(Render, AnInvoiceIsNamedByItsCodeAndNumber) {
+    const struct {
+        const char* code;
+        const char* number;
+        const char* name;
+    } cases[] = {
+        {"144031900111", "00012345", "发票_144031900111_00012345"},
+        {" 1440/3190 ", "12:34", "发票_1440_3190_12_34"},
+        {"", "00012345", "发票_00012345"},
+        {"", "", "发票"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report::documentName(QString::fromUtf8(c.code), QString::fromUtf8(c.number)),
+                  QString::fromUtf8(c.name));
 }

@@ -34,6 +34,12 @@ TEST(TemplateFile, ReadsTheFieldsOfAGoodFile) {
     EXPECT_EQ(t.objects[0].box, QRectF(10, 20.0, 50, 5)); // kept to 0.1 mm
     EXPECT_EQ(t.objects[0].text, QStringLiteral("付款方：[fkdw]"));
     EXPECT_TRUE(t.objects[0].shrinkToFit);
+    EXPECT_EQ(t.minFontSize, report::kDefaultMinFontSize); // version 1: no smallest size kept
+    report::ReportTemplate small = t;
+    small.minFontSize = 7.5;
+    EXPECT_EQ(report::parseTemplate(report::serializeTemplate(small), QStringLiteral("st.rmf"))
+                  .minFontSize,
+              7.5);
 }
 
 TEST(TemplateFile, ProblemsAreNamedWithTheFile) {
@@ -46,6 +52,12 @@ TEST(TemplateFile, ProblemsAreNamedWithTheFile) {
         {R"({"format": "other", "version": 1})", "不是本程序的报表模板"},
         {R"({"format": "piaoju-report", "version": 3, "page": {}, "objects": []})",
          "版本 3 不受支持"},
+        {R"({"format": "piaoju-report", "version": 1, "minFontSize": 8,
+             "page": {"width": 100, "height": 100}, "objects": []})",
+         "版本 1 的模板不能有字段 \"minFontSize\""},
+        {R"({"format": "piaoju-report", "version": 2, "minFontSize": 0.5,
+             "page": {"width": 100, "height": 100}, "objects": []})",
+         "最小字号应在 1 到 72 磅之间"},
         {R"({"format": "piaoju-report", "page": {"width": 1, "height": 1}, "objects": []})",
          "缺少字段 \"version\""},
         {R"({"format": "piaoju-report", "version": 1, "colour": 1,

@@ -35,7 +35,8 @@ constexpr Named kListColumns[] = {
     {"iid", "自动编号", "key of every table, numbered by the database; list order"},
     {"py", "编号（zgxxb）", "operator number, the login name"},
     {"zgxm", "姓名（zgxxb）", "operator name; the cashier list shows these"},
-    {"bz", "类型（zgxxb）", "operator type: 收款员, 超级用户 for the delivered operator 005, or empty"},
+    {"bz", "类型（zgxxb）",
+     "operator type: 收款员, 超级用户 for the delivered operator 005, or empty"},
     {"mm", "密码（zgxxb）", "password, stored as an argon2id hash"},
     {"dwmc", "单位名称（sw_dwmcb）", "payer unit name"},
     {"pyzjh", "拼音助记符", "pinyin initials of the name (sw_dwmcb, sw_jyxmb)"},
@@ -85,17 +86,23 @@ int glossary(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString example = QStringLiteral("HP LaserJet 1020");
     out << "\n## Printer offsets (`piaoju.ini`, section `[" << report::kOffsetsSection
         << "]`)\n\n| key | 中文 | value | meaning |\n|---|---|---|---|\n"
-        << "| " << note.key << "; ASCII letters, digits and `" << report::kKeyKeeps
-        << "` as they are, every other byte of its UTF-8 text as `%XX` (`" << example
-        << QString::fromUtf8("` → `") << report::offsetKey(example) << "`) | "
+        << "| " << note.key << "; Chinese and other non-ASCII characters as they are, ASCII "
+        << "letters, digits and `" << report::kKeyKeeps
+        << "` as they are, every other ASCII character as `%XX` (`" << example
+        << QString::fromUtf8("` → `") << report::offsetKey(example)
+        << "`; keys of older versions, the name's UTF-8 bytes as `%XX`, are still read) | "
         << QString::fromUtf8(note.chinese) << " | `x,y` in mm, one decimal, each from "
         << -report::kLargestOffset << " to " << report::kLargestOffset << " | "
         << QString::fromUtf8(note.meaning) << " |\n";
+    out << "\n## Printing (`piaoju.ini`, section `[" << platform::kPrintingSection
+        << "]`)\n\n| key | 中文 | meaning |\n|---|---|---|\n"
+        << "| `" << platform::kInvoicePrinterKey << "` | " << QString::fromUtf8("票据打印机")
+        << " | the printer the invoice was last printed on; preselected in the print dialog, "
+           "whose offsets it shows |\n";
     out << "\n## Column widths (`piaoju.ini`, section `[" << platform::kColumnWidthsSection
         << "]`)\n\n| key | 中文 | value | meaning |\n|---|---|---|---|\n"
-        << "| `<grid>.<column>` (`DBGrid2.dwmc`) | "
-        << QString::fromUtf8("列宽") << " | pixels, " << platform::kNarrowestColumn << " to "
-        << platform::kWidestColumn
+        << "| `<grid>.<column>` (`DBGrid2.dwmc`) | " << QString::fromUtf8("列宽") << " | pixels, "
+        << platform::kNarrowestColumn << " to " << platform::kWidestColumn
         << " | the width the user gave a column of a grid or a lookup; kept when the grid "
            "closes, taken when it opens |\n";
     out << "\n## Print preview (`piaoju.ini`, section `[" << platform::kPreviewSection

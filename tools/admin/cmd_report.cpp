@@ -4,11 +4,14 @@
 #include "command.h"
 
 #include "data/dbhouse.h"
+#include "platform/atomic_file.h"
 #include "platform/global.h"
 #include "platform/program_folder.h"
 #include "report/invoice_report.h"
 #include "report/pdf_export.h"
 #include "report/printer_offsets.h"
+#include "report/renderer.h"
+#include "report/template_file.h"
 #include "report/test_sheet.h"
 #include "report/ui/print_job.h"
 
@@ -21,8 +24,13 @@
 
 namespace {
 
+struct Staged {
+    report::PreparedReport prepared;
+    QString name; // the invoice's name, as the program gives its print job
+};
+
 // The staged invoice of the program in `folder`, prepared; throws with a message for the user.
-report::PreparedReport stagedInvoice(const QString& folder) {
+Staged stagedInvoice(const QString& folder) {
     const QString program = QDir(folder).absolutePath();
     platform::overrideExecutablePath(QDir(program).filePath(QStringLiteral("piaoju")));
     if (!QFileInfo(report::templatePath(program)).isFile())
@@ -32,10 +40,13 @@ report::PreparedReport stagedInvoice(const QString& folder) {
     Tdbhouse house;
     house.openConnection(QDir(program).filePath(QStringLiteral("kbwDemo.mdb")),
                          settings.databasePassword());
-    if (report::qkdstRows(house).empty())
+    const std::vector<report::DataRow> rows = report::qkdstRows(house);
+    if (rows.empty())
         throw std::runtime_error(
             "没有暂存的票据：sw_djbdy 中没有记录，请先在程序中点击“打印预览”。");
-    return report::prepareInvoice(house, program);
+    return {report::prepareInvoice(house, program),
+            report::documentName(rows.front().value(QStringLiteral("fpdm")),
+                                 rows.front().value(QStringLiteral("fphm")))};
 }
 
 bool readOffset(const QString& word, double& out) {
@@ -72,7 +83,14 @@ int renderPdf(const QStringList& args, QTextStream&, QTextStream& err) {
         return 2;
     }
     try {
-        report::writePdf(stagedInvoice(positional[0]), positional[1], offset);
+        const report::PreparedReport prepared = stagedInvoice(positional[0]).prepared;
+        try {
+            report::writePdf(prepared, positional[1], offset);
+        } catch (const platform::FileWriteError& e) {
+            throw std::runtime_error(QStringLiteral("PDF 文件没有写成。%1")
+                                         .arg(QString::fromUtf8(e.what()))
+                                         .toStdString());
+        }
     } catch (const std::exception& e) {
         err << "piaoju-admin render-pdf: " << e.what() << '\n';
         return 1;
@@ -86,13 +104,18 @@ int printStaged(const QStringList& args, QTextStream&, QTextStream& err) {
         return 2;
     }
     try {
-        const report::PreparedReport prepared = stagedInvoice(args[0]);
+        const Staged staged = stagedInvoice(args[0]);
         if (!report::printerExists(args[1]))
             throw std::runtime_error("没有名为 " + args[1].toStdString() + " 的打印机。");
+        for (const report::PreparedPage& page : staged.prepared.pages) {
+            for (const QString& object : report::cutTexts(page))
+                err << "piaoju-admin print: 注意：" << object
+                    << " 的文字太长，打印出来会被截断。\n";
+        }
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(args[1]);
-        printer.setDocName(QStringLiteral("piaoju"));
-        report::printReport(printer, prepared,
+        printer.setDocName(staged.name);
+        report::printReport(printer, staged.prepared,
                             report::printerOffset(report::settingsFile(), args[1]));
     } catch (const std::exception& e) {
         err << "piaoju-admin print: " << e.what() << '\n';
@@ -102,12 +125,22 @@ int printStaged(const QStringList& args, QTextStream&, QTextStream& err) {
 }
 
 int testSheet(const QStringList& args, QTextStream&, QTextStream& err) {
-    if (args.size() != 1) {
-        err << "usage: piaoju-admin test-sheet OUT.pdf\n";
+    if (args.isEmpty() || args.size() > 2) {
+        err << "usage: piaoju-admin test-sheet OUT.pdf [PROGRAM_FOLDER]\n";
         return 2;
     }
     try {
-        report::writePdf(report::testSheet(report::Page{}), args[0]);
+        // The sheet goes on the paper the invoices are printed on: the template's.
+        report::Page paper;
+        if (args.size() == 2)
+            paper = report::loadTemplate(report::templatePath(QDir(args[1]).absolutePath())).page;
+        try {
+            report::writePdf(report::testSheet(paper), args[0]);
+        } catch (const platform::FileWriteError& e) {
+            throw std::runtime_error(QStringLiteral("PDF 文件没有写成。%1")
+                                         .arg(QString::fromUtf8(e.what()))
+                                         .toStdString());
+        }
     } catch (const std::exception& e) {
         err << "piaoju-admin test-sheet: " << e.what() << '\n';
         return 1;
@@ -120,7 +153,7 @@ int testSheet(const QStringList& args, QTextStream&, QTextStream& err) {
 extern const AdminCommand kRenderPdfCommand{
     "render-pdf", "PROGRAM_FOLDER OUT.pdf [--offset-x MM --offset-y MM]", renderPdf};
 extern const AdminCommand kPrintCommand{"print", "PROGRAM_FOLDER PRINTER", printStaged};
-extern const AdminCommand kTestSheetCommand{"test-sheet", "OUT.pdf", testSheet};
+extern const AdminCommand kTestSheetCommand{"test-sheet", "OUT.pdf [PROGRAM_FOLDER]", testSheet};
 
 // These commands draw text and talk to printers: they need a GUI application.
 bool adminCommandDraws(const char* name) {

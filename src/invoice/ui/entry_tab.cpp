@@ -132,11 +132,12 @@ void EntryTab::buildControls() {
     tobmp = named(new QPushButton(QStringLiteral("tobmp"), Panel2), "tobmp");
     connectGuarded(tobmp, &QPushButton::clicked, this, [this] { tobmpClick(); });
 
-    BitBtn1 = named(new QPushButton(QStringLiteral("重填"), this), "BitBtn1");
-    BitBtn2 = named(new QPushButton(QStringLiteral("打印预览"), this), "BitBtn2");
-    BitBtn4 = named(new QPushButton(QStringLiteral("保存"), this), "BitBtn4");
-    BitBtn3 = named(new QPushButton(QStringLiteral("打印设计"), this), "BitBtn3");
-    BitBtn5 = named(new QPushButton(QStringLiteral("退出"), this), "BitBtn5");
+    // Alt and the letter press a button from anywhere on the tab.
+    BitBtn1 = named(new QPushButton(QStringLiteral("重填(&R)"), this), "BitBtn1");
+    BitBtn2 = named(new QPushButton(QStringLiteral("打印预览(&V)"), this), "BitBtn2");
+    BitBtn4 = named(new QPushButton(QStringLiteral("保存(&S)"), this), "BitBtn4");
+    BitBtn3 = named(new QPushButton(QStringLiteral("打印设计(&D)"), this), "BitBtn3");
+    BitBtn5 = named(new QPushButton(QStringLiteral("退出(&X)"), this), "BitBtn5");
     connectPicks();
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });

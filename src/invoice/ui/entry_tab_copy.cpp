@@ -2,31 +2,47 @@
 
 #include "invoice/ui/entry_tab.h"
 
+#include "data/invoice_record.h"
 #include "platform/numbers.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace {
 
-// Column → control, in the order the fields are filled. Some controls are filled twice: the
-// later column wins (the code ends up from fpdm, the number from fphmr), and the change
-// handlers run for each, so the total follows the copied line amounts.
-constexpr std::array<std::pair<const char*, const char*>, 43> kCopyOrder{{
-    {"iid", "editiid"},     {"jdph", "Edit1"},   {"jqbm", "Edit2"},     {"skdw", "Edit3"},
-    {"swdjh", "Edit4"},     {"kprq", "Edit5"},   {"sky", "ComboBox11"}, {"fkdw", "Edit6"},
-    {"fwxm", "ComboBox22"}, {"je", "Edit7"},     {"skm", "Edit9"},      {"pm1", "Edit21"},
-    {"gg1", "Edit22"},      {"dw1", "Edit23"},   {"sl1", "Edit24"},     {"dj1", "Edit25"},
-    {"je1", "Edit26"},      {"pm2", "Edit27"},   {"gg2", "Edit28"},     {"dw2", "Edit29"},
-    {"sl2", "Edit30"},      {"dj2", "Edit31"},   {"je2", "Edit32"},     {"pm3", "Edit33"},
-    {"gg3", "Edit34"},      {"dw3", "Edit35"},   {"sl3", "Edit36"},     {"dj3", "Edit37"},
-    {"je3", "Edit38"},      {"pm4", "Edit39"},   {"gg4", "Edit40"},     {"dw4", "Edit41"},
-    {"sl4", "Edit42"},      {"dj4", "Edit43"},   {"je4", "Edit44"},     {"fphm", "Edit48"},
-    {"fkfbh", "Edit49"},    {"skfbh", "Edit50"}, {"skm", "Edit9"},      {"fpdm", "Edit1"},
-    {"fphmr", "Edit48"},    {"fkfs", "Edit51"},  {"hylb", "Edit57"},
-}};
+using Copy = std::pair<std::string_view, std::string_view>; // column, control
+
+// The control a saved column comes back into: the record's own, except the total, which goes
+// to the hidden Edit7 (its capitals shown at once) while Edit45 follows the copied line amounts.
+constexpr std::string_view copyControl(const data::InvoiceColumn& column) {
+    return column.name == "je" ? std::string_view("Edit7") : column.control;
+}
+
+constexpr size_t kCopied = [] {
+    size_t n = 1; // the key
+    for (const data::InvoiceColumn& column : data::kInvoiceRecord)
+        n += column.control.empty() ? 0 : 1;
+    return n;
+}();
+
+// Column → control, in the order the fields are filled: the key, then every column an entry
+// field feeds, in the record's order. Two controls are filled twice, and the later column wins
+// (the code ends up from fpdm, the number from fphmr); the change handlers run for each, so the
+// total follows the copied line amounts. Derived columns (capitals, pinyin) are computed again
+// when the invoice is saved, so they are not copied.
+constexpr std::array<Copy, kCopied> kCopyOrder = [] {
+    std::array<Copy, kCopied> order{};
+    size_t at = 0;
+    order[at++] = {"iid", "editiid"};
+    for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
+        if (!column.control.empty())
+            order[at++] = {column.name, copyControl(column)};
+    }
+    return order;
+}();
 
 // A stored value as the field shows it: null as empty, figures in their shortest form.
 QString fieldText(const QVariant& value) {
@@ -40,11 +56,13 @@ QString fieldText(const QVariant& value) {
 } // namespace
 
 void EntryTab::copyInvoice(const QVariantMap& invoice) {
-    auto put = [&](const char* column, const char* control) {
-        const QString text = fieldText(invoice.value(QLatin1String(column)));
-        if (auto* edit = findChild<QLineEdit*>(QLatin1String(control)))
+    auto put = [&](std::string_view column, std::string_view control) {
+        const QString text =
+            fieldText(invoice.value(QString::fromLatin1(column.data(), qsizetype(column.size()))));
+        const QString name = QString::fromLatin1(control.data(), qsizetype(control.size()));
+        if (auto* edit = findChild<QLineEdit*>(name))
             edit->setText(text);
-        else if (auto* box = findChild<QComboBox*>(QLatin1String(control)))
+        else if (auto* box = findChild<QComboBox*>(name))
             box->setEditText(text);
     };
     for (const auto& [column, control] : kCopyOrder)

@@ -3,10 +3,12 @@
 
 #include "invoice/ui/entry_tab.h"
 
+#include "data/invoice_record.h"
 #include "invoice/print_staging.h"
 #include "platform/program_folder.h"
 #include "platform/prompt.h"
 #include "report/invoice_report.h"
+#include "report/pdf_export.h"
 #include "report/template_file.h"
 #include "report/ui/designer_window.h"
 #include "report/ui/preview_window.h"
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <map>
 
 namespace {
 
@@ -28,19 +31,6 @@ QString templateOrMessage(QWidget* parent) {
 }
 
 } // namespace
-
-void EntryTab::zeroEmptyFigures() {
-    for (const ItemLine& line : lines) {
-        for (QLineEdit* figure : {line.qty, line.price}) {
-            if (figure->text().isEmpty())
-                figure->setText(QStringLiteral("0"));
-        }
-    }
-    for (const ItemLine& line : lines) {
-        if (line.amount->text().isEmpty())
-            line.amount->setText(QStringLiteral("0"));
-    }
-}
 
 void EntryTab::BitBtn2Click() {
     Edit2->setText(QStringLiteral("1"));
@@ -72,6 +62,12 @@ void EntryTab::BitBtn2Click() {
         // used is reported and no empty preview is shown.
         auto* preview =
             new PreviewWindow(report::prepareInvoice(house_, platform::programFolder()), this);
+        preview->setDocumentName(report::documentName(Edit1->text(), Edit48->text()));
+        std::map<QString, QString> titles;
+        for (const data::InvoiceColumn& column : data::kInvoiceRecord)
+            titles[QString::fromLatin1(column.name.data(), qsizetype(column.name.size()))] =
+                QString::fromUtf8(column.chinese.data(), qsizetype(column.chinese.size()));
+        preview->setFieldTitles(std::move(titles));
         preview->show();
         preview->fitPage();
         preview->activateWindow();

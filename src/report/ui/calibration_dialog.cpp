@@ -4,7 +4,6 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
 #include "report/printer_offsets.h"
-#include "report/report_template.h"
 #include "report/test_sheet.h"
 #include "report/ui/print_job.h"
 
@@ -17,6 +16,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 using platform::ui::connectGuarded;
 
@@ -24,7 +24,7 @@ namespace {
 
 QDoubleSpinBox* offsetBox(QWidget* parent, const char* name) {
     auto* box = platform::named(new QDoubleSpinBox(parent), name);
-    box->setRange(-report::kLargestOffset, report::kLargestOffset);
+    box->setRange(-2 * report::kLargestOffset, 2 * report::kLargestOffset);
     box->setDecimals(1);
     box->setSingleStep(0.1);
     box->setSuffix(QStringLiteral(" mm"));
@@ -33,7 +33,9 @@ QDoubleSpinBox* offsetBox(QWidget* parent, const char* name) {
 
 } // namespace
 
-CalibrationDialog::CalibrationDialog(const QString& printer, QWidget* parent) : QDialog(parent) {
+CalibrationDialog::CalibrationDialog(const QString& printer, const report::Page& paper,
+                                     QWidget* parent)
+    : QDialog(parent), paper_(paper) {
     setObjectName(QStringLiteral("CalibrationDialog"));
     setWindowTitle(QStringLiteral("打印机校准"));
     printerBox = platform::named(new QComboBox(this), "printerBox");
@@ -42,26 +44,34 @@ CalibrationDialog::CalibrationDialog(const QString& printer, QWidget* parent) : 
         printerBox->addItem(printer);
     if (!printer.isEmpty())
         printerBox->setCurrentText(printer);
-    offsetX = offsetBox(this, "offsetX");
-    offsetY = offsetBox(this, "offsetY");
+    currentLabel = platform::named(new QLabel(this), "currentLabel");
+    measuredX = offsetBox(this, "measuredX");
+    measuredY = offsetBox(this, "measuredY");
+    resultLabel = platform::named(new QLabel(this), "resultLabel");
     btnTestSheet =
-        platform::named(new QPushButton(QStringLiteral("打印校准页"), this), "btnTestSheet");
-    btnSave = platform::named(new QPushButton(QStringLiteral("保存"), this), "btnSave");
+        platform::named(new QPushButton(QStringLiteral("打印校准页(&T)"), this), "btnTestSheet");
+    btnSave = platform::named(new QPushButton(QStringLiteral("保存(&S)"), this), "btnSave");
+    btnReset = platform::named(new QPushButton(QStringLiteral("偏移清零(&R)"), this), "btnReset");
     btnClose = platform::named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
+    btnSave->setDefault(true);
 
-    auto* help = new QLabel(
-        QStringLiteral(
-            "1. 在普通纸上打印校准页。\n"
-            "2. 量出每个十字中心到纸张左边、上边的距离，减去标注的数值。\n"
-            "3. 把差值取相反数填入下面（实际偏右、偏下时填负数），保存后再打印一次核对。"),
-        this);
+    auto* help = new QLabel(QStringLiteral("1. 点“打印校准页”，在普通纸上按当前偏移打印校准页"
+                                           "（纸张大小与票据模板相同）。\n2. ") +
+                                report::calibrationRule(),
+                            this);
     help->setWordWrap(true);
+    help->setMinimumWidth(460);
     auto* form = new QFormLayout;
     form->addRow(platform::labelFor(QStringLiteral("打印机(&P)："), printerBox, this), printerBox);
-    form->addRow(platform::labelFor(QStringLiteral("水平偏移(&X)："), offsetX, this), offsetX);
-    form->addRow(platform::labelFor(QStringLiteral("垂直偏移(&Y)："), offsetY, this), offsetY);
+    form->addRow(QStringLiteral("当前偏移："), currentLabel);
+    form->addRow(platform::labelFor(QStringLiteral("实测偏差 水平(&X)："), measuredX, this),
+                 measuredX);
+    form->addRow(platform::labelFor(QStringLiteral("实测偏差 垂直(&Y)："), measuredY, this),
+                 measuredY);
+    form->addRow(QStringLiteral("保存后的偏移："), resultLabel);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnTestSheet);
+    buttons->addWidget(btnReset);
     buttons->addStretch();
     buttons->addWidget(btnSave);
     buttons->addWidget(btnClose);
@@ -71,16 +81,26 @@ CalibrationDialog::CalibrationDialog(const QString& printer, QWidget* parent) : 
     layout->addLayout(buttons);
 
     connectGuarded(printerBox, &QComboBox::currentTextChanged, this, [this] { loadOffsets(); });
+    for (QDoubleSpinBox* box : {measuredX, measuredY})
+        connectGuarded(box, &QDoubleSpinBox::valueChanged, this, [this] { showResult(); });
     connectGuarded(btnTestSheet, &QPushButton::clicked, this, [this] { printTestSheet(); });
     connectGuarded(btnSave, &QPushButton::clicked, this, [this] { saveOffsets(); });
+    connectGuarded(btnReset, &QPushButton::clicked, this, [this] { resetOffsets(); });
     connectGuarded(btnClose, &QPushButton::clicked, this, [this] { reject(); });
     loadOffsets();
 }
 
 void CalibrationDialog::loadOffsets() {
-    const QPointF offset = report::printerOffset(report::settingsFile(), printerBox->currentText());
-    offsetX->setValue(offset.x());
-    offsetY->setValue(offset.y());
+    current_ = report::printerOffset(report::settingsFile(), printerBox->currentText());
+    currentLabel->setText(report::offsetText(current_));
+    measuredX->setValue(0);
+    measuredY->setValue(0);
+    showResult();
+}
+
+void CalibrationDialog::showResult() {
+    resultLabel->setText(report::offsetText(
+        report::correctedOffset(current_, {measuredX->value(), measuredY->value()})));
 }
 
 void CalibrationDialog::saveOffsets() {
@@ -88,19 +108,35 @@ void CalibrationDialog::saveOffsets() {
         platform::inform(this, QStringLiteral("请先选择打印机。"));
         return;
     }
-    report::setPrinterOffset(report::settingsFile(), printerBox->currentText(),
-                             {offsetX->value(), offsetY->value()});
-    platform::inform(this,
-                     QStringLiteral("打印机 %1 的偏移已保存。").arg(printerBox->currentText()));
+    const QPointF next =
+        report::correctedOffset(current_, {measuredX->value(), measuredY->value()});
+    if (std::abs(next.x()) > report::kLargestOffset ||
+        std::abs(next.y()) > report::kLargestOffset) {
+        platform::inform(
+            this, QStringLiteral("偏移不能超过 %1 mm，请重新测量。").arg(report::kLargestOffset));
+        return;
+    }
+    report::setPrinterOffset(report::settingsFile(), printerBox->currentText(), next);
+    loadOffsets();
+    platform::inform(this, QStringLiteral("打印机 %1 的偏移已保存：%2。")
+                               .arg(printerBox->currentText(), report::offsetText(next)));
+}
+
+void CalibrationDialog::resetOffsets() {
+    if (printerBox->currentText().isEmpty())
+        return;
+    report::setPrinterOffset(report::settingsFile(), printerBox->currentText(), {});
+    loadOffsets();
 }
 
 void CalibrationDialog::printTestSheet() {
     if (printerBox->currentText().isEmpty()) {
-        platform::inform(this, QStringLiteral("没有可用的打印机。"));
+        platform::inform(this, report::noPrinterMessage());
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(printerBox->currentText());
-    report::printReport(printer, report::testSheet(report::Page{}),
-                        {offsetX->value(), offsetY->value()});
+    printer.setDocName(QStringLiteral("打印机校准页"));
+    report::printReport(printer, report::testSheet(paper_, printerBox->currentText(), current_),
+                        current_);
 }

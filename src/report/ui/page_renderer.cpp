@@ -35,9 +35,11 @@ void PageRenderer::run() {
             stopCurrent_ = false;
         }
         job.options.cancel = &stopCurrent_;
+        QStringList cut;
+        job.options.cutTexts = &cut;
         const QImage image = report::renderImage(*job.page, job.dpi, job.options, job.area);
         if (stopCurrent_)
             continue; // a newer request came meanwhile; this picture is half drawn
-        emit rendered(job.id, image, job.area, job.dpi);
+        emit rendered(job.id, image, job.area, job.dpi, cut);
     }
 }

@@ -32,7 +32,9 @@ public:
 
 signals:
     // A picture is ready (delivered on the thread the renderer lives in).
-    void rendered(quint64 id, const QImage& image, const QRect& area, int dpi);
+    // `cut`: the texts drawn cut, of the objects in `area`.
+    void rendered(quint64 id, const QImage& image, const QRect& area, int dpi,
+                  const QStringList& cut);
 
 private:
     void run();

@@ -16,9 +16,10 @@ constexpr int kMarginPixels = 256;
 
 PageView::PageView(QWidget* parent) : QWidget(parent), renderer_(std::make_unique<PageRenderer>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    platform::ui::connectGuarded(renderer_.get(), &PageRenderer::rendered, this,
-                                 [this](quint64 id, const QImage& image, const QRect& area,
-                                        int dpi) { pictureReady(id, image, area, dpi); });
+    platform::ui::connectGuarded(
+        renderer_.get(), &PageRenderer::rendered, this,
+        [this](quint64 id, const QImage& image, const QRect& area, int dpi,
+               const QStringList& cut) { pictureReady(id, image, area, dpi, cut); });
 }
 
 PageView::~PageView() {
@@ -31,7 +32,10 @@ void PageView::setPage(const report::PreparedPage* page, const report::RenderOpt
     shownPage_ = page;
     options_ = options;
     options_.cancel = nullptr;
+    options_.cutTexts = nullptr;
     ++generation_;
+    if (!cut_.isEmpty())
+        setCut({});
     requestedDpi_ = 0;
     updateGeometry();
     resize(sizeHint());
@@ -49,6 +53,12 @@ void PageView::setZoom(double zoom) {
 void PageView::setMarked(const QString& object) {
     marked_ = object;
     update();
+}
+
+void PageView::setCut(const QStringList& objects) {
+    cut_ = objects;
+    update();
+    emit cutChanged(cut_);
 }
 
 int PageView::dpi() const {
@@ -102,9 +112,19 @@ void PageView::requestPicture() {
         {page_, options_, requestedDpi_, wanted, (generation_ << 20) + ++requested_});
 }
 
-void PageView::pictureReady(quint64 id, const QImage& image, const QRect& area, int dpi) {
+void PageView::pictureReady(quint64 id, const QImage& image, const QRect& area, int dpi,
+                            const QStringList& cut) {
     if ((id >> 20) != generation_)
         return; // a picture of a page no longer shown
+    // Drawing the page finds the texts that do not fit: marked as they are found, part by part
+    // for a large page.
+    QStringList known = cut_;
+    for (const QString& name : cut) {
+        if (!known.contains(name))
+            known << name;
+    }
+    if (known != cut_)
+        setCut(known);
     image_ = image;
     imageArea_ = area;
     imageDpi_ = dpi;
@@ -138,16 +158,22 @@ void PageView::paintEvent(QPaintEvent* event) {
         painter.drawText(seen.isEmpty() ? rect() : seen, Qt::AlignCenter,
                          QStringLiteral("正在绘制页面…"));
     }
-    if (!marked_.isEmpty()) {
-        for (const report::ReportObject& o : page_->objects) {
-            if (o.name != marked_)
-                continue;
-            const double scale = dpi() / 25.4;
-            const QRectF box((o.box.x() + options_.offsetMm.x()) * scale,
-                             (o.box.y() + options_.offsetMm.y()) * scale, o.box.width() * scale,
-                             o.box.height() * scale);
+    for (const report::ReportObject& o : page_->objects) {
+        const bool found = o.name == marked_;
+        const bool cut = cut_.contains(o.name);
+        if (!found && !cut)
+            continue;
+        const double scale = dpi() / 25.4;
+        const QRectF box((o.box.x() + options_.offsetMm.x()) * scale,
+                         (o.box.y() + options_.offsetMm.y()) * scale, o.box.width() * scale,
+                         o.box.height() * scale);
+        if (cut) {
+            painter.setPen(QPen(QColor(220, 0, 0), 2, Qt::DashLine));
+            painter.drawRect(box.adjusted(-1, -1, 1, 1));
+        }
+        if (found) {
             painter.setPen(QPen(QColor(230, 120, 0), 2));
-            painter.drawRect(box.adjusted(-2, -2, 2, 2));
+            painter.drawRect(box.adjusted(-3, -3, 3, 3));
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "report/renderer.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -22,6 +23,9 @@ public:
     double zoom() const { return zoom_; }
     // Marks an object (found text) with a coloured frame that is never printed.
     void setMarked(const QString& object);
+    // Marks the objects whose text would be printed cut with a red frame, never printed.
+    void setCut(const QStringList& objects);
+    const QStringList& cut() const { return cut_; }
 
     QSize sizeHint() const override;
     // The page's size in pixels at zoom 1.
@@ -43,6 +47,8 @@ signals:
     void zoomStep(int steps);
     // The picture for the page and zoom shown has arrived.
     void drawn();
+    // The texts marked as cut have changed.
+    void cutChanged(const QStringList& objects);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,13 +59,15 @@ private:
     // The part of the page the next picture should hold, at the current zoom.
     QRect wantedArea() const;
     void requestPicture();
-    void pictureReady(quint64 id, const QImage& image, const QRect& area, int dpi);
+    void pictureReady(quint64 id, const QImage& image, const QRect& area, int dpi,
+                      const QStringList& cut);
 
     std::shared_ptr<const report::PreparedPage> page_;
     const report::PreparedPage* shownPage_ = nullptr;
     report::RenderOptions options_;
     double zoom_ = 1.0;
     QString marked_;
+    QStringList cut_;
 
     quint64 generation_ = 0; // a new page or new options: pictures of older ones are stale
     quint64 requested_ = 0;  // the id of the last request

@@ -1,6 +1,7 @@
 #include "report/ui/preview_window.h"
 
 #include "platform/global.h"
+#include "platform/ini_file.h"
 #include "platform/prompt.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
@@ -10,17 +11,20 @@
 #include "report/printer_offsets.h"
 #include "report/ui/calibration_dialog.h"
 #include "report/ui/page_view.h"
+#include "report/ui/print_dialog.h"
 #include "report/ui/print_job.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QToolBar>
 
 using platform::ui::connectGuarded;
@@ -28,6 +32,14 @@ using platform::ui::connectGuarded;
 namespace {
 
 constexpr double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
+
+// Where an exported PDF is suggested: the user's documents folder, under the invoice's name.
+QString suggestedPdfPath(const QString& name) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
 
 } // namespace
 
@@ -49,7 +61,22 @@ PreviewWindow::PreviewWindow(report::PreparedReport prepared, QWidget* parent)
     scroll_->setFocusPolicy(Qt::StrongFocus);
     setCentralWidget(scroll_);
     buildToolBar();
+    buildStatusBar();
+    try {
+        if (const QString remembered = report::invoicePrinter(report::settingsFile());
+            !remembered.isEmpty() && report::printerExists(remembered))
+            printer_->setPrinterName(remembered);
+    } catch (const platform::IniReadError&) {
+        // The settings cannot be read: the preview opens all the same, on the default printer;
+        // printing says why when it needs them.
+    }
     connectGuarded(view_, &PageView::zoomStep, this, [this](int steps) { zoomStep(steps); });
+    connectGuarded(view_, &PageView::cutChanged, this, [this](const QStringList& cut) {
+        cutLabel->setText(cut.isEmpty() ? QString()
+                                        : QStringLiteral("本页有 %1 处文字太长，打印时会被截断"
+                                                         "（已用红框标出，红框不打印）")
+                                              .arg(cut.size()));
+    });
     resize(1000, 720);
     refresh();
     view_->setZoom(1.0);
@@ -71,6 +98,9 @@ void PreviewWindow::buildToolBar() {
                                key.toString(QKeySequence::NativeText) + QStringLiteral("）"));
         }
         connectGuarded(member, &QAction::triggered, this, handler);
+        // Every control is reached by Tab as well as by its shortcut.
+        if (QWidget* button = bar->widgetForAction(member))
+            button->setFocusPolicy(Qt::TabFocus);
     };
     action(actFitPage, "actFitPage", QStringLiteral("整页"), QKeySequence(Qt::CTRL | Qt::Key_1),
            [this] { fitPage(); });
@@ -109,15 +139,16 @@ void PreviewWindow::buildToolBar() {
     bar->setMovable(false);
     action(actPrint, "actPrint", QStringLiteral("打印"), QKeySequence::Print,
            [this] { printClicked(); });
-    action(actPageSetup, "actPageSetup", QStringLiteral("页面设置"), QKeySequence(),
-           [this] { pageSetupClicked(); });
-    action(actCalibrate, "actCalibrate", QStringLiteral("打印机校准"), QKeySequence(),
-           [this] { calibrateClicked(); });
+    action(actPageSetup, "actPageSetup", QStringLiteral("页面设置"),
+           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] { pageSetupClicked(); });
+    action(actCalibrate, "actCalibrate", QStringLiteral("打印机校准"),
+           QKeySequence(Qt::CTRL | Qt::Key_K), [this] { calibrateClicked(); });
     action(actExport, "actExport", QStringLiteral("导出PDF"), QKeySequence(Qt::CTRL | Qt::Key_E),
            [this] { exportClicked(); });
-    action(actOffsetPdf, "actOffsetPdf", QStringLiteral("PDF含偏移"), QKeySequence(), [] {});
+    action(actOffsetPdf, "actOffsetPdf", QStringLiteral("PDF含偏移"),
+           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [] {});
     actOffsetPdf->setCheckable(true);
-    actOffsetPdf->setToolTip(QStringLiteral("导出 PDF 时加上当前打印机的偏移"));
+    actOffsetPdf->setToolTip(QStringLiteral("导出 PDF 时加上当前打印机的偏移（Ctrl+Shift+E）"));
     action(actOpen, "actOpen", QStringLiteral("打开"), QKeySequence::Open,
            [this] { openClicked(); });
     action(actSave, "actSave", QStringLiteral("保存"), QKeySequence::Save,
@@ -136,17 +167,69 @@ void PreviewWindow::buildToolBar() {
     });
     connectGuarded(findEdit, &QLineEdit::returnPressed, this,
                    [this] { findNext(findEdit->text()); });
-    action(actBackground, "actBackground", QStringLiteral("底图"), QKeySequence(), [this] {
-        // Kept as the clerk leaves it, for the next preview.
-        platform::setPreviewShowsBackground(report::settingsFile(), actBackground->isChecked());
-        refresh();
-    });
+    action(actBackground, "actBackground", QStringLiteral("底图"),
+           QKeySequence(Qt::CTRL | Qt::Key_B), [this] {
+               // Kept as the clerk leaves it, for the next preview.
+               platform::setPreviewShowsBackground(report::settingsFile(),
+                                                   actBackground->isChecked());
+               refresh();
+           });
     actBackground->setCheckable(true);
     actBackground->setChecked(platform::previewShowsBackground(report::settingsFile())
                                   .value_or(prepared_.background.showInPreview));
     actBackground->setEnabled(!prepared_.background.image.isEmpty());
     action(actClose, "actClose", QStringLiteral("关闭"), QKeySequence(Qt::Key_Escape),
            [this] { close(); });
+}
+
+void PreviewWindow::buildStatusBar() {
+    paperLabel = platform::named(new QLabel(this), "paperLabel");
+    printerLabel = platform::named(new QLabel(this), "printerLabel");
+    cutLabel = platform::named(new QLabel(this), "cutLabel");
+    cutLabel->setStyleSheet(QStringLiteral("color: #c00000;"));
+    statusBar()->addWidget(paperLabel);
+    statusBar()->addWidget(printerLabel);
+    statusBar()->addWidget(cutLabel, 1);
+}
+
+QString PreviewWindow::printerName() const {
+    return printer_->printerName();
+}
+
+void PreviewWindow::showPrinter() {
+    const QString name = printerName();
+    if (name.isEmpty()) {
+        printerLabel->setText(QStringLiteral("打印机：未选择"));
+        return;
+    }
+    QString offset;
+    try {
+        offset = report::offsetText(report::printerOffset(report::settingsFile(), name));
+    } catch (const platform::IniReadError&) {
+        offset = QStringLiteral("无法读取（设置文件不可读）");
+    }
+    printerLabel->setText(QStringLiteral("打印机：%1，偏移 %2").arg(name, offset));
+}
+
+QStringList PreviewWindow::cutFields() const {
+    QStringList named;
+    for (const report::PreparedPage& page : prepared_.pages) {
+        for (const QString& object : report::cutTexts(page)) {
+            QStringList titles;
+            if (const auto it = page.fields.find(object); it != page.fields.end()) {
+                for (const QString& column : it->second) {
+                    const auto title = fieldTitles_.find(column);
+                    titles << (title == fieldTitles_.end() ? column : title->second) +
+                                  QStringLiteral("（") + column + QStringLiteral("）");
+                }
+            }
+            const QString name = titles.isEmpty() ? QStringLiteral("对象 %1").arg(object)
+                                                  : titles.join(QStringLiteral("、"));
+            if (!named.contains(name))
+                named << name;
+        }
+    }
+    return named;
 }
 
 double PreviewWindow::zoom() const {
@@ -165,6 +248,12 @@ void PreviewWindow::refresh() {
         options.backgroundAtMm = {prepared_.background.x, prepared_.background.y};
     }
     view_->setPage(count ? &prepared_.pages[size_t(page_)] : nullptr, options);
+    if (count) {
+        const report::Page& paper = prepared_.pages[size_t(page_)].page;
+        paperLabel->setText(
+            QStringLiteral("纸张 %1 × %2 mm").arg(paper.size().width()).arg(paper.size().height()));
+    }
+    showPrinter();
     pageLabel->setText(
         QStringLiteral(" 第 %1 页，共 %2 页 ").arg(count ? page_ + 1 : 0).arg(count));
     actFirst->setEnabled(page_ > 0);
@@ -231,27 +320,60 @@ void PreviewWindow::printOn(QPrinter& printer) {
     QPointF offset;
     if (printer.outputFormat() == QPrinter::NativeFormat)
         offset = report::printerOffset(report::settingsFile(), printer.printerName());
+    printer.setDocName(documentName_);
     report::printReport(printer, prepared_, offset);
+    printedPages_ += int(prepared_.pages.size()) * printer.copyCount();
 }
 
 void PreviewWindow::printClicked() {
     if (prepared_.pages.empty())
         return;
-    report::setUpPrinter(*printer_, prepared_.pages.front().page);
-    QPrintDialog dialog(printer_.get(), this);
-    dialog.setWindowTitle(QStringLiteral("打印"));
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    if (dialog.exec() != QDialog::Accepted)
+    const QStringList printers = installedPrinters();
+    if (printers.isEmpty()) {
+        // Never a PDF file written instead without a word: the clerk expects paper.
+        platform::inform(this, report::noPrinterMessage());
         return;
+    }
+    if (const QStringList cut = cutFields(); !cut.isEmpty()) {
+        if (!platform::confirm(this,
+                               QStringLiteral("以下内容太长，在票据上放不下，打印出来会被截断："
+                                              "%1。\n仍要打印吗？")
+                                   .arg(cut.join(QStringLiteral("；")))))
+            return;
+    }
+    const QString settings = report::settingsFile();
+    PrintDialog dialog(printers, report::invoicePrinter(settings),
+                       QPrinterInfo::defaultPrinterName(), this);
+    if (dialog.exec() != QDialog::Accepted || dialog.printer().isEmpty())
+        return;
+    printer_->setPrinterName(dialog.printer());
+    printer_->setOutputFormat(QPrinter::NativeFormat);
+    printer_->setCopyCount(dialog.copies());
     printOn(*printer_);
+    report::setInvoicePrinter(settings, dialog.printer());
+    showPrinter();
 }
 
 void PreviewWindow::pageSetupClicked() {
-    if (!prepared_.pages.empty())
-        report::setUpPrinter(*printer_, prepared_.pages.front().page);
-    QPageSetupDialog dialog(printer_.get(), this);
-    dialog.setWindowTitle(QStringLiteral("页面设置"));
-    dialog.exec();
+    if (prepared_.pages.empty())
+        return;
+    // The paper belongs to the template: what the preview shows is what the printer is asked
+    // for. A setting here that the printing would not follow would only mislead.
+    const report::Page& paper = prepared_.pages.front().page;
+    const QSizeF size = paper.size();
+    platform::inform(
+        this,
+        QStringLiteral("页面设置\n\n纸张：%1 × %2 mm，%3，边距 左 %4 上 %5 右 %6 下 %7 mm。\n\n"
+                       "纸张由票据模板决定，预览、打印和导出PDF都按这个纸张进行，"
+                       "在这里不能更改。要换纸张（例如 241 × 93.1 mm 的票据），"
+                       "请在“打印设计”中用“页面设置”修改模板并保存。")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(paper.landscape ? QStringLiteral("横向") : QStringLiteral("纵向"))
+            .arg(paper.marginLeft)
+            .arg(paper.marginTop)
+            .arg(paper.marginRight)
+            .arg(paper.marginBottom));
 }
 
 void PreviewWindow::exportPdf(const QString& path, QPointF offsetMm) {
@@ -259,9 +381,9 @@ void PreviewWindow::exportPdf(const QString& path, QPointF offsetMm) {
 }
 
 void PreviewWindow::exportClicked() {
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), QStringLiteral("发票.pdf"),
-                                     QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"),
+                                                      suggestedPdfPath(documentName_),
+                                                      QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     QPointF offset;
@@ -316,6 +438,9 @@ bool PreviewWindow::findNext(const QString& text) {
 }
 
 void PreviewWindow::calibrateClicked() {
-    CalibrationDialog dialog(printer_->printerName(), this);
+    CalibrationDialog dialog(
+        printer_->printerName(),
+        prepared_.pages.empty() ? report::Page{} : prepared_.pages.front().page, this);
     dialog.exec();
+    showPrinter();
 }

@@ -4,6 +4,9 @@
 
 #include <QMainWindow>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <functional>
+#include <map>
 #include <memory>
 
 class QAction;
@@ -23,6 +26,16 @@ public:
     ~PreviewWindow() override;
 
     const report::PreparedReport& prepared() const { return prepared_; }
+
+    // The name the printed invoice goes by: the print job's, and the PDF's suggested file name.
+    void setDocumentName(const QString& name) { documentName_ = name; }
+    const QString& documentName() const { return documentName_; }
+    // What to call the data set's columns when a field is named to the user (column → words).
+    void setFieldTitles(std::map<QString, QString> titles) { fieldTitles_ = std::move(titles); }
+    // The texts of all pages that would be printed cut, each named as the user knows it.
+    QStringList cutFields() const;
+    // The printer the next print goes to, and the offsets kept for it.
+    QString printerName() const;
     int currentPage() const { return page_; }
     double zoom() const;
     PageView* view() const { return view_; }
@@ -35,6 +48,11 @@ public:
 
     // Prints on `printer` (set up by the print dialog) with that printer's offsets.
     void printOn(QPrinter& printer);
+    // What "打印" does: no printer installed is said; a text that would be cut is asked about;
+    // then the print dialog, and the printer chosen is remembered for the next invoice.
+    void printClicked();
+    // What "页面设置" does: the template's paper is shown; it is changed in the designer.
+    void pageSetupClicked();
     // Writes the pages as PDF; with `offsetMm` when the user asked for a printer's offsets.
     void exportPdf(const QString& path, QPointF offsetMm = {});
     void savePrepared(const QString& path) const;
@@ -64,12 +82,23 @@ public:
     QAction* actBackground; // the scanned form under the page
     QAction* actCalibrate;
     QAction* actClose;
+    QLabel* paperLabel;   // status bar: the template's paper
+    QLabel* printerLabel; // status bar: the printer and its offsets
+    QLabel* cutLabel;     // status bar: texts that would be printed cut
+
+    // The installed printers; tests replace it.
+    std::function<QStringList()> installedPrinters = [] {
+        return QPrinterInfo::availablePrinterNames();
+    };
+
+    // Test hook: how many pages went to a printer.
+    int printedPages() const { return printedPages_; }
 
 private:
     void buildToolBar();
+    void buildStatusBar();
     void refresh();
-    void printClicked();
-    void pageSetupClicked();
+    void showPrinter();
     void exportClicked();
     void openClicked();
     void saveClicked();
@@ -83,4 +112,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     QString findText_;
     int findFrom_ = 0;
+    QString documentName_ = QStringLiteral("发票");
+    std::map<QString, QString> fieldTitles_;
+    int printedPages_ = 0;
 };

@@ -62,4 +62,11 @@ bool printerExists(const QString& name) {
     return !QPrinterInfo::printerInfo(name).isNull();
 }
 
+QString noPrinterMessage() {
+    return QStringLiteral(
+        "这台电脑还没有安装打印机，无法打印。\n请先添加打印机：打开系统设置中的“打印机”，"
+        "点“添加打印机”并选择票据打印机（也可以在浏览器中打开 http://localhost:631 添加）；"
+        "添加后再打印。\n需要先保存票据时，可以用预览窗口的“导出PDF”。");
+}
+
 } // namespace report

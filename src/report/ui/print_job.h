@@ -18,7 +18,11 @@ void setUpPrinter(QPrinter& printer, const Page& page);
 // message for the user when the printer cannot be opened.
 void printReport(QPrinter& printer, const PreparedReport& report, QPointF offsetMm);
 
-// The printer's name and whether it is a real queue.
+// Whether a printer (a CUPS queue) of that name is installed.
 bool printerExists(const QString& name);
+
+// What the clerk is told when no printer is installed: how to add one, and that the invoice
+// can be kept as PDF meanwhile.
+QString noPrinterMessage();
 
 } // namespace report

@@ -1,0 +1,57 @@
+// The entry tab's "保存": the invoice checked and saved, the form made ready for the next one.
+
+#include "invoice/ui/entry_tab.h"
+
+#include "platform/global.h"
+#include "platform/numbers.h"
+#include "platform/prompt.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <stdexcept>
+
+void EntryTab::BitBtn4Click() {
+    Edit2->setText(QStringLiteral("1"));
+    struct Required {
+        QWidget* field;
+        QString text;
+        const char* message;
+    };
+    const Required required[] = {
+        {Edit1, Edit1->text(), "机打票号不能为空！"},
+        {Edit3, Edit3->text(), "收款单位不能为空！"},
+        {Edit4, Edit4->text(), "税务登记号不能为空！"},
+        {Edit5, Edit5->text(), "开票日期 不能为空！"},
+        {ComboBox11, ComboBox11->currentText(), "收款员不能为空！"},
+        {Edit45, Edit45->text(), "金额不能为空！"},
+    };
+    for (const Required& r : required) {
+        if (r.text.isEmpty()) {
+            platform::inform(this, QString::fromUtf8(r.message));
+            // The clerk types the missing value at once.
+            r.field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    global_.strfpdm = Edit1->text();
+    global_.str_fkfs = Edit51->text();
+    global_.str_hylb = Edit57->text();
+    zeroEmptyFigures();
+    global_.strskfbh = Edit50->text();
+    const bool saved = platform::guarded(this, [this] {
+        bool isNumber = false;
+        const long long iid = editiid->text().toLongLong(&isNumber);
+        if (!isNumber)
+            throw std::runtime_error(platform::notAnIntegerMessage(editiid->text()).toStdString());
+        invoice::saveInvoice(house_, invoiceTexts(), iid);
+    });
+    if (!saved)
+        return;
+    global_.str_skdw = Edit3->text();
+    global_.str_swdjh = Edit4->text();
+    global_.str_jqbm = Edit2->text();
+    global_.str_skr = ComboBox11->currentText();
+    Edit55->clear();
+    BitBtn1->click();
+}
