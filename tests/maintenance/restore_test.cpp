@@ -206,8 +206,9 @@ TEST(Restore, FilesThatHoldTheInvoicesAreTheOwnersOrTheSharedGroups) {
     for (const bool shared : {false, true}) {
         SCOPED_TRACE(shared ? "group folder" : "own folder");
         QTemporaryDir dir;
-        if (shared)
+        if (shared) {
             ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 02770), 0);
+        }
         const int expected = shared ? 0660 : 0600;
         const QString database = dir.filePath(QStringLiteral("kbwDemo.mdb"));
         data::createDeliveredDatabase(database, QString::fromLatin1(kDeliveredKey));

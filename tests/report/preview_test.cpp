@@ -215,9 +215,10 @@ TEST(PreviewPrinting, EveryControlHasAShortcutAndTakesTheTabFocus) {
         if (action->objectName().startsWith(QLatin1String("act"))) {
             EXPECT_FALSE(action->shortcut().isEmpty()) << action->objectName().toStdString();
             for (QObject* w : action->associatedObjects()) {
-                if (auto* button = qobject_cast<QToolButton*>(w))
+                if (auto* button = qobject_cast<QToolButton*>(w)) {
                     EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus)
                         << action->objectName().toStdString();
+                }
             }
         }
     }
