@@ -6,7 +6,7 @@
 #include "platform/numbers.h"
 #include "query/export_rows.h"
 #include "query/invoice_query.h"
-#include "query/seed_invoices.h"
+#include "seeding/seed_invoices.h"
 #include "reference/pinyin.h"
 
 #include "support/test_database.h"
@@ -142,8 +142,8 @@ TEST(InvoiceQuery, ADateThatCannotBeReadIsRefusedWithItsMessage) {
 // way the rows are what the entry tab would store and the payers are listed once.
 TEST(SeedInvoices, RowsAreStoredAsTheEntryTabStoresThemAndTheIndexesStay) {
     TestDatabase db;
-    query::seedInvoices(db.house, 400, 3);
-    query::seedInvoices(db.house, 100, 4);
+    seeding::seedInvoices(db.house, 400, 3);
+    seeding::seedInvoices(db.house, 100, 4);
     const auto rows = db.rows(QStringLiteral("select * from sw_djb"));
     ASSERT_EQ(rows.size(), 500u);
     for (const QVariantMap& row : rows) {
@@ -170,11 +170,33 @@ TEST(SeedInvoices, RowsAreStoredAsTheEntryTabStoresThemAndTheIndexesStay) {
               (QStringList{"sw_djb_fkdw", "sw_djb_fkdwpyzjh", "sw_djb_jdph", "sw_djb_kprq"}));
 }
 
+// Typed as a shop types them, the dates rise with the key over the whole three years; at random
+// they do not.
+TEST(SeedInvoices, TypedOrderGivesDatesRisingWithTheKey) {
+    for (const auto order : {seeding::SeedOrder::Typed, seeding::SeedOrder::Random}) {
+        TestDatabase db;
+        seeding::seedInvoices(db.house, 300, 5, order);
+        QStringList dates;
+        for (const QVariantMap& row : db.rows(QStringLiteral("select kprq from sw_djb order by iid")))
+            dates << row[QStringLiteral("kprq")].toString();
+        ASSERT_EQ(dates.size(), 300);
+        QStringList sorted = dates;
+        sorted.sort();
+        EXPECT_EQ(dates == sorted, order == seeding::SeedOrder::Typed);
+        if (order == seeding::SeedOrder::Typed) {
+            EXPECT_EQ(dates.front(), QStringLiteral("2023-12-03"));
+            EXPECT_EQ(dates.back(), QStringLiteral("2026-11-28"));
+        }
+    }
+    EXPECT_EQ(seeding::seedOrderNamed(QStringLiteral("typed")), seeding::SeedOrder::Typed);
+    EXPECT_EQ(seeding::seedOrderNamed(QStringLiteral("Random")), std::nullopt);
+}
+
 // The grid reads pages from both ends of the result; whatever order it is asked in, row r is
 // the r-th row of the whole ordered result, and only a bounded number of pages is kept.
 TEST(PagedQueryModel, RowsReadInAnyOrderAreTheRowsOfTheOrderedResult) {
     TestDatabase db;
-    query::seedInvoices(db.house, 1000, 7);
+    seeding::seedInvoices(db.house, 1000, 7);
     const query::InvoiceQuery q = query::buildInvoiceQuery({"1440", "", "", ""});
     QStringList expected;
     {
