@@ -8,7 +8,9 @@
 //   build/default/tools/piaoju-admin seed-invoices /tmp/piaoju-million-typed 1000000 --order typed
 //   PIAOJU_BENCH_FOLDER=/tmp/piaoju-million-typed build/default/bench/export_bench
 //
-// (and the same with --order random). The peer's time is EngineRead plus XlwtWrite of a shape.
+// (and the same with --order random). The peer's time is EngineRead plus XlwtWrite of a shape;
+// compare CPU times (XlwtWrite's "Time" column is the script's CPU time), the machine being
+// shared.
 
 #include "raw_engine.h"
 
@@ -231,7 +233,8 @@ QString writeCells(const Shape& shape) {
 }
 
 // python3-xlwt writing the same cells as texts with the format "@"; the time is the script's
-// own, from the first cell to the saved file (starting Python and reading the cells excluded).
+// own CPU time, from the first cell to the saved file (starting Python and reading the cells
+// excluded), its wall time a counter.
 void XlwtWrite(benchmark::State& state) {
     const Shape& shape = kShapes[state.range(0)];
     const QString cells = writeCells(shape);
@@ -239,7 +242,7 @@ void XlwtWrite(benchmark::State& state) {
 import sys, time, xlwt
 lines = open(sys.argv[1], encoding="utf-8").read().split("\n")[:-1]
 rows = [line.split("\x1f") for line in lines]
-start = time.perf_counter()
+start, cpu = time.perf_counter(), time.process_time()
 book = xlwt.Workbook(encoding="utf-8")
 sheet = book.add_sheet("Sheet1")
 text = xlwt.easyxf(num_format_str="@")
@@ -249,7 +252,7 @@ for r in range(1, len(rows)):
     for c, cell in enumerate(rows[r]):
         sheet.write(r, c, None if cell == "\x1e" else cell, text)
 book.save(sys.argv[2])
-print(time.perf_counter() - start)
+print(time.process_time() - cpu, time.perf_counter() - start)
 )");
     for (auto _ : state) {
         QProcess python;
@@ -259,7 +262,9 @@ print(time.perf_counter() - start)
             state.SkipWithError("python3-xlwt is not installed or failed");
             break;
         }
-        state.SetIterationTime(python.readAllStandardOutput().trimmed().toDouble());
+        const QList<QByteArray> times = python.readAllStandardOutput().trimmed().split(' ');
+        state.SetIterationTime(times.value(0).toDouble());
+        state.counters["wall_ms"] = times.value(1).toDouble() * 1000;
     }
     state.SetLabel(shape.name);
 }
