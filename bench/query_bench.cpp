@@ -113,7 +113,8 @@ const Peer kPeers[] = {
      "select count(*), sum(je) from sw_djb where kprq between '2025-06-01' and '2025-06-30'",
      "select * from sw_djb where kprq between '2025-06-01' and '2025-06-30' order by jdph, iid "
      "limit :limit"},
-    {3, "or", "select count(*), sum(je) from sw_djb where fkdw like '广州%' or fkdwpyzjh like '广州%'",
+    {3, "or",
+     "select count(*), sum(je) from sw_djb where fkdw like '广州%' or fkdwpyzjh like '广州%'",
      "select * from sw_djb where iid in (select iid from sw_djb where fkdw like '广州%' or "
      "fkdwpyzjh like '广州%' order by jdph, iid limit :limit) order by jdph, iid"},
     {3, "union",
@@ -130,7 +131,8 @@ void EngineRefresh(benchmark::State& state) {
         {":limit", std::to_string(data::PagedQueryModel::kPageRows)}};
     for (auto _ : state) {
         benchmark::DoNotOptimize(engine().run(peer.summary, {}, 1));
-        benchmark::DoNotOptimize(engine().run(peer.screen, limit, data::PagedQueryModel::kPageRows));
+        benchmark::DoNotOptimize(
+            engine().run(peer.screen, limit, data::PagedQueryModel::kPageRows));
     }
     state.SetLabel(std::string(kShapeNames[peer.shape]) + " " + peer.name);
 }

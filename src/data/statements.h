@@ -114,7 +114,8 @@ inline constexpr const char* kInvoiceAnyCodeQueryHead =
     "select * from sw_djb where jdph is not null ";
 inline constexpr const char* kInvoiceAnyCodeSummaryHead =
     "select count(*) as expr1001, sum(je) as expr1002 from sw_djb where jdph is not null ";
-inline constexpr const char* kInvoiceAnyCodeKeysHead = "select iid from sw_djb where jdph is not null ";
+inline constexpr const char* kInvoiceAnyCodeKeysHead =
+    "select iid from sw_djb where jdph is not null ";
 inline constexpr const char* kInvoicePageTail = ") order by jdph ,iid ";
 inline constexpr const char* kInvoicePageOrder = " order by jdph ,iid ";
 inline constexpr const char* kInvoicePageOrderReversed = " order by jdph desc,iid desc ";

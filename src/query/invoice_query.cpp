@@ -66,8 +66,8 @@ InvoiceSummary runInvoiceQuery(Tdbhouse& house, const InvoiceQuery& query,
     rows.clear();
     const InvoiceSummary summary = summarizeInvoices(house, query);
     rows.open(house, {query.pageRows, query.pageKeys, query.pageKeysReversed,
-                      QString::fromUtf8(sql::kInvoicePageHead), QString::fromUtf8(sql::kInvoicePageTail),
-                      summary.count, query.bindings});
+                      QString::fromUtf8(sql::kInvoicePageHead),
+                      QString::fromUtf8(sql::kInvoicePageTail), summary.count, query.bindings});
     return summary;
 }
 

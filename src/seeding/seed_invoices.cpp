@@ -184,8 +184,8 @@ void seedInvoices(Tdbhouse& house, long long count, unsigned seed, SeedOrder ord
     // Many rows at once: the indexes are sorted afresh after them rather than kept in step.
     const bool many = count > house.count(sql::kInvoiceSpan);
     if (many)
-        data::rebuildInvoiceIndexesAfter(house.democnn,
-                                         [&] { addInvoices(house, payers, count, seed, order, random); });
+        data::rebuildInvoiceIndexesAfter(
+            house.democnn, [&] { addInvoices(house, payers, count, seed, order, random); });
     else
         addInvoices(house, payers, count, seed, order, random);
     transaction.commit();

@@ -238,8 +238,8 @@ TEST(Schema, VersionFiveDatabaseIsAcceptedAndItsPayerIndexesGetTheTotal) {
     const QString path = program.file(QStringLiteral("kbwDemo.mdb"));
     const QString key = QString::fromLatin1(kDeliveredKey);
     data::createDeliveredDatabase(path, key);
-    const QString payerIndexes =
-        QStringLiteral("SELECT sql FROM sqlite_master WHERE name LIKE 'sw_djb_fkdw%' ORDER BY name");
+    const QString payerIndexes = QStringLiteral(
+        "SELECT sql FROM sqlite_master WHERE name LIKE 'sw_djb_fkdw%' ORDER BY name");
     QStringList current;
     {
         RawConnection raw(path);
@@ -256,9 +256,9 @@ TEST(Schema, VersionFiveDatabaseIsAcceptedAndItsPayerIndexesGetTheTotal) {
             raw.exec(QString::fromUtf8(statement));
         const std::vector<data::SchemaEntry> known = data::knownSchemaEntries();
         for (const QVariant& sql : raw.exec(payerIndexes)) {
-            EXPECT_TRUE(std::ranges::any_of(
-                known, [&](const data::SchemaEntry& e) { return e.sql == sql.toString(); }))
-                << sql.toString().toStdString();
+            EXPECT_TRUE(std::ranges::any_of(known, [&](const data::SchemaEntry& e) {
+                return e.sql == sql.toString();
+            })) << sql.toString().toStdString();
         }
     }
     EXPECT_EQ(current, (QStringList{"CREATE INDEX sw_djb_fkdw ON sw_djb (fkdw, jdph, kprq, je)",

@@ -6,8 +6,8 @@
 #include "platform/numbers.h"
 #include "query/export_rows.h"
 #include "query/invoice_query.h"
-#include "seeding/seed_invoices.h"
 #include "reference/pinyin.h"
+#include "seeding/seed_invoices.h"
 
 #include "support/test_database.h"
 
@@ -125,9 +125,9 @@ TEST(InvoiceQuery, APayerSearchIsServedByThePayerIndexesAndFindsEachInvoiceOnce)
              f.db.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + statement, q.bindings))
             plan << row[QStringLiteral("detail")].toString();
         const QString shown = plan.join(QStringLiteral(" | "));
-        EXPECT_TRUE(shown.contains(QStringLiteral("INDEX sw_djb_fkdw (fkdw>? AND fkdw<?)")) &&
-                    shown.contains(QStringLiteral(
-                        "INDEX sw_djb_fkdwpyzjh (fkdwpyzjh>? AND fkdwpyzjh<?)")))
+        EXPECT_TRUE(
+            shown.contains(QStringLiteral("INDEX sw_djb_fkdw (fkdw>? AND fkdw<?)")) &&
+            shown.contains(QStringLiteral("INDEX sw_djb_fkdwpyzjh (fkdwpyzjh>? AND fkdwpyzjh<?)")))
             << shown.toStdString();
         EXPECT_FALSE(shown.contains(QStringLiteral("SCAN TABLE"))) << shown.toStdString();
     }
@@ -183,7 +183,8 @@ TEST(SeedInvoices, TypedOrderGivesDatesRisingWithTheKey) {
         TestDatabase db;
         seeding::seedInvoices(db.house, 300, 5, order);
         QStringList dates;
-        for (const QVariantMap& row : db.rows(QStringLiteral("select kprq from sw_djb order by iid")))
+        for (const QVariantMap& row :
+             db.rows(QStringLiteral("select kprq from sw_djb order by iid")))
             dates << row[QStringLiteral("kprq")].toString();
         ASSERT_EQ(dates.size(), 300);
         QStringList sorted = dates;

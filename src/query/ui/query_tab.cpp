@@ -172,7 +172,8 @@ void QueryTab::BitBtn12Click() {
     // The clerk keeps her place: the row after the deleted one (or the new last row) is current.
     const int rows = house_.qdjcx.rowCount();
     if (place.isValid() && rows > 0) {
-        const QModelIndex next = house_.qdjcx.index(std::min(place.row(), rows - 1), place.column());
+        const QModelIndex next =
+            house_.qdjcx.index(std::min(place.row(), rows - 1), place.column());
         DBGrid1->setCurrentIndex(next);
         DBGrid1->scrollTo(next);
     }
