@@ -92,11 +92,11 @@ public:
 
     // The invoice query's result, read a page at a time.
     data::PagedQueryModel qdjcx;
-    QSqlQueryModel qdw;
-    QSqlQueryModel qxmcx;
-    QSqlQueryModel qyg;
-    QSqlQueryModel qdc;
-    QSqlQueryModel qdcsp;
+    data::FieldQueryModel qdw;
+    data::FieldQueryModel qxmcx;
+    data::FieldQueryModel qyg;
+    data::FieldQueryModel qdc;
+    data::FieldQueryModel qdcsp;
 
 private:
     // The statement's own query, prepared on first use; throws std::logic_error while its

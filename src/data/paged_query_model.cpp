@@ -18,22 +18,21 @@ void PagedQueryModel::open(Tdbhouse& house, Source source) {
     drop();
     forward_ = QSqlQuery(house.democnn);
     backward_ = QSqlQuery(house.democnn);
-    byKey_ = QSqlQuery(house.democnn);
-    for (QSqlQuery* query : {&forward_, &backward_, &byKey_})
+    for (QSqlQuery* query : {&forward_, &backward_})
         query->setForwardOnly(true);
+    // A page is one statement: the keys of the page from the nearer end, then their rows.
     const QString limit = QString::fromUtf8(sql::kPageLimit);
-    if (!forward_.prepare(source.keys + limit) || !backward_.prepare(source.keysReversed + limit) ||
-        !byKey_.prepare(source.rowByKey)) {
-        QSqlError error = forward_.lastError();
-        for (const QSqlQuery* query : {&backward_, &byKey_}) {
-            if (query->lastError().isValid())
-                error = query->lastError();
-        }
+    const auto page = [&](const QString& keys) {
+        return source.rowsOfKeysHead + keys + limit + source.rowsOfKeysTail;
+    };
+    if (!forward_.prepare(page(source.keys)) || !backward_.prepare(page(source.keysReversed))) {
+        const QSqlError error =
+            forward_.lastError().isValid() ? forward_.lastError() : backward_.lastError();
         drop();
         endResetModel();
         throw StatementError(messageOf(error));
     }
-    columns_ = byKey_.record();
+    columns_ = forward_.record();
     source_ = std::move(source);
     house_ = &house;
     endResetModel();
@@ -48,12 +47,10 @@ void PagedQueryModel::clear() {
 void PagedQueryModel::drop() {
     // The pages go with their maps: a few dozen, whatever the size of the result.
     pages_.clear();
-    pagesRead_ = 0;
     titles_.clear();
     columns_ = QSqlRecord();
     forward_ = QSqlQuery();
     backward_ = QSqlQuery();
-    byKey_ = QSqlQuery();
     source_ = Source();
     house_ = nullptr;
 }
@@ -83,31 +80,18 @@ void PagedQueryModel::readPage(int number, Page& page) const {
         throw StatementError(messageOf(query.lastError()));
     // The keys come from an index where the conditions allow: skipping rows to reach the page
     // then costs no reading of the rows themselves.
-    std::vector<QVariant> keys;
-    keys.reserve(static_cast<size_t>(rows));
-    while (query.next())
-        keys.push_back(query.value(0));
+    const int columns = columns_.count();
+    page.rows.clear();
+    page.rows.reserve(static_cast<size_t>(rows));
+    while (query.next()) {
+        Row values(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            values[static_cast<size_t>(c)] = query.value(c);
+        page.rows.push_back(std::move(values));
+    }
     if (query.lastError().isValid())
         throw StatementError(messageOf(query.lastError()));
     query.finish();
-    if (fromEnd)
-        std::reverse(keys.begin(), keys.end());
-    const int columns = columns_.count();
-    page.rows.clear();
-    page.rows.reserve(keys.size());
-    for (const QVariant& key : keys) {
-        byKey_.bindValue(QStringLiteral(":iid"), key);
-        if (!byKey_.exec())
-            throw StatementError(messageOf(byKey_.lastError()));
-        Row values(static_cast<size_t>(columns));
-        if (byKey_.next()) {
-            for (int c = 0; c < columns; ++c)
-                values[static_cast<size_t>(c)] = byKey_.value(c);
-        }
-        byKey_.finish();
-        page.rows.push_back(std::move(values));
-    }
-    ++pagesRead_;
 }
 
 PagedQueryModel::Page& PagedQueryModel::page(int number) const {
@@ -202,7 +186,7 @@ QVariant PagedQueryModel::headerData(int section, Qt::Orientation orientation, i
             return title != titles_.end() ? QVariant(title->second)
                                           : QVariant(columns_.fieldName(section));
         }
-        if (role == kFieldNameRole)
+        if (role == platform::kFieldNameRole)
             return columns_.fieldName(section);
         return {};
     }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/model_roles.h"
+
 #include <QAbstractTableModel>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <functional>
 #include <map>
@@ -19,22 +22,21 @@ namespace data {
 class PagedQueryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // The header role that names a column's field: the grids find their columns by it
-    // (platform::kFieldNameRole; the query tab checks that the two agree).
-    static constexpr int kFieldNameRole = Qt::UserRole + 1;
     static constexpr int kPageRows = 128;
     static constexpr int kKeptPages = 48;
 
     explicit PagedQueryModel(QObject* parent = nullptr);
 
     // The statements of one result: its rows in a total order; their keys (the first column)
-    // in that order and in the reverse order; one row by its key (":iid"); and the number of
-    // rows. The orderings end without a limit; the model adds it.
+    // in that order and in the reverse order; the head and tail of the statement that reads the
+    // rows of some keys in the result's order, put around a keys statement with its limit; and
+    // the number of rows. The orderings end without a limit; the model adds it.
     struct Source {
         QString rows;
         QString keys;
         QString keysReversed;
-        QString rowByKey;
+        QString rowsOfKeysHead;
+        QString rowsOfKeysTail;
         long long count = 0;
         std::vector<std::pair<QString, QVariant>> bindings; // as Tdbhouse binds them
     };
@@ -65,9 +67,7 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                        int role = Qt::EditRole) override;
 
-    // Pages read from the engine since the last open, and pages held now (for tests and the
-    // benchmarks).
-    int pagesRead() const { return pagesRead_; }
+    // Pages held now (for tests and the benchmarks).
     int pagesHeld() const { return static_cast<int>(pages_.size()); }
 
 private:
@@ -87,10 +87,22 @@ private:
     std::map<int, QString> titles_;
     mutable QSqlQuery forward_;
     mutable QSqlQuery backward_;
-    mutable QSqlQuery byKey_;
     mutable std::map<int, Page> pages_;
     mutable unsigned long long clock_ = 0;
-    mutable int pagesRead_ = 0;
+};
+
+// A query model read whole, for the short lists, that names its fields under the header role
+// the grids find their columns by.
+class FieldQueryModel : public QSqlQueryModel {
+public:
+    using QSqlQueryModel::QSqlQueryModel;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override {
+        if (orientation == Qt::Horizontal && role == platform::kFieldNameRole)
+            return section >= 0 && section < columnCount() ? QVariant(record().fieldName(section))
+                                                           : QVariant();
+        return QSqlQueryModel::headerData(section, orientation, role);
+    }
 };
 
 } // namespace data

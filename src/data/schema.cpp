@@ -29,8 +29,9 @@ namespace {
 // the payer indexes carry the number and the date, so that a payer search is counted and paged
 // from them alone; 5: the names of payers and items are indexed in pinyin order, so that their
 // lists and lookups are read in that order without sorting, and the delivered operator has
-// its type.
-constexpr int kSchemaVersion = 5;
+// its type; 6: the payer indexes carry the total too, so that a payer search is also summed
+// from them alone.
+constexpr int kSchemaVersion = 6;
 
 struct Table {
     const char* name;
@@ -62,12 +63,13 @@ struct Index {
 
 // Chosen by the plans and timings of the invoice query on a million invoices: the count and the
 // total of a search by code or by dates come from one of the first two alone; a payer search
-// is counted and paged from the two payer indexes alone, each giving its half of the "or".
+// is counted, summed and paged from the two payer indexes alone, each giving its half of the
+// "or".
 constexpr std::array kInvoiceIndexes = {
     Index{"sw_djb_jdph", "sw_djb (jdph, kprq, je)"},
     Index{"sw_djb_kprq", "sw_djb (kprq, jdph, je)"},
-    Index{"sw_djb_fkdw", "sw_djb (fkdw, jdph, kprq)"},
-    Index{"sw_djb_fkdwpyzjh", "sw_djb (fkdwpyzjh, jdph, kprq)"},
+    Index{"sw_djb_fkdw", "sw_djb (fkdw, jdph, kprq, je)"},
+    Index{"sw_djb_fkdwpyzjh", "sw_djb (fkdwpyzjh, jdph, kprq, je)"},
 };
 
 QStringList invoiceIndexes() {
@@ -250,7 +252,7 @@ void upgradeSchema(QSqlDatabase& db) {
                     rebuild(query, table);
             }
         }
-        if (version < 4) {
+        if (version < 6) {
             dropInvoiceIndexes(query);
             for (const QString& index : invoiceIndexes())
                 exec(query, index);

@@ -13,7 +13,8 @@ namespace {
 
 // Entries that older versions of the program created and that an upgrade may have left in
 // place. Version 1 compared the names of payers and items without regard to case and indexed
-// the invoices by number and date alone; version 3 indexed the payer without the number.
+// the invoices by number and date alone; version 3 indexed the payer without the number;
+// versions 4 and 5 indexed it without the total.
 // Every entry is written exactly as those versions wrote it.
 constexpr const char* kEarlierInvoiceColumns =
     "jdph TEXT COLLATE NOCASE, jqbm TEXT, skdw TEXT, swdjh TEXT, kprq TEXT, sky TEXT, fwxm TEXT,"
@@ -43,6 +44,9 @@ constexpr Earlier kEarlierEntries[] = {
     {"index", "sw_djb_fkdw", "sw_djb", "CREATE INDEX sw_djb_fkdw ON sw_djb (fkdw)"},
     {"index", "sw_djb_fkdwpyzjh", "sw_djb",
      "CREATE INDEX sw_djb_fkdwpyzjh ON sw_djb (fkdwpyzjh)"},
+    {"index", "sw_djb_fkdw", "sw_djb", "CREATE INDEX sw_djb_fkdw ON sw_djb (fkdw, jdph, kprq)"},
+    {"index", "sw_djb_fkdwpyzjh", "sw_djb",
+     "CREATE INDEX sw_djb_fkdwpyzjh ON sw_djb (fkdwpyzjh, jdph, kprq)"},
 };
 
 QString earlierInvoiceTable(bool staging) {

@@ -92,30 +92,31 @@ inline constexpr const char* kDeleteInvoice[] = {"delete from sw_djb where iid= 
 // The invoice query is put together from these lines: the head, then each condition that is
 // given, then (for the rows, not the total) the ordering.
 inline constexpr const char* kInvoiceQueryHead = "select * from sw_djb where jdph like :jdph ";
-inline constexpr const char* kInvoiceTotalHead =
-    "select sum(je) as expr1001 from sw_djb where jdph like :jdph ";
 inline constexpr const char* kInvoiceFromDate = " and kprq>= :rq0 ";
 inline constexpr const char* kInvoiceToDate = " and kprq<= :rq1 ";
 inline constexpr const char* kInvoicePayerLike =
     " and (fkdw like :fkdw or fkdwpyzjh like :fkdwpyzjh )";
 inline constexpr const char* kInvoiceOrder = " order by jdph ";
+// The count and the total of a result in one pass, from an index alone where the conditions
+// allow: every invoice index carries the number, the date and the total; a payer search reads
+// the "or" of kInvoicePayerLike from the two payer indexes, each giving its half.
+inline constexpr const char* kInvoiceSummaryHead =
+    "select count(*) as expr1001, sum(je) as expr1002 from sw_djb where jdph like :jdph ";
 // The grid reads the rows a page at a time, in an order without ties (the key breaks them), from
-// the nearer end of the result: first the keys of the page, from an index alone where the
-// conditions allow, then each row by its key.
-inline constexpr const char* kInvoiceCountHead =
-    "select count(*) as expr1001 from sw_djb where jdph like :jdph ";
+// the nearer end of the result: the keys of the page, from an index alone where the conditions
+// allow, then the rows of those keys.
 inline constexpr const char* kInvoiceKeysHead = "select iid from sw_djb where jdph like :jdph ";
-inline constexpr const char* kInvoiceByKey[] = {"select * from sw_djb where iid= :iid "};
-// A payer search counts and pages its result from the two payer indexes alone: each gives the
-// keys of its half of the "or" (kInvoicePayerLike), the union drops a key found by both.
-inline constexpr const char* kInvoicePayerCountHead = "select count(*) as expr1001 from (";
-inline constexpr const char* kInvoicePayerKeysHead = "select iid from (";
-inline constexpr const char* kInvoicePayerPartHead =
-    "select iid,jdph from sw_djb where jdph like :jdph ";
-inline constexpr const char* kInvoicePayerNameLike = " and fkdw like :fkdw ";
-inline constexpr const char* kInvoicePayerInitialsLike = " and fkdwpyzjh like :fkdwpyzjh ";
-inline constexpr const char* kInvoicePayerUnion = " union ";
-inline constexpr const char* kInvoicePayerEnd = ")";
+// A page's rows in one statement: the keys of the page (its keys statement with the limit) inside.
+inline constexpr const char* kInvoicePageHead = "select * from sw_djb where iid in (";
+// With no code given, "jdph like '%'" takes every invoice that has a number: these heads take
+// the same rows without matching the pattern against each of them.
+inline constexpr const char* kInvoiceAnyCodeQueryHead =
+    "select * from sw_djb where jdph is not null ";
+inline constexpr const char* kInvoiceAnyCodeSummaryHead =
+    "select count(*) as expr1001, sum(je) as expr1002 from sw_djb where jdph is not null ";
+inline constexpr const char* kInvoiceAnyCodeKeysHead =
+    "select iid from sw_djb where jdph is not null ";
+inline constexpr const char* kInvoicePageTail = ") order by jdph ,iid ";
 inline constexpr const char* kInvoicePageOrder = " order by jdph ,iid ";
 inline constexpr const char* kInvoicePageOrderReversed = " order by jdph desc,iid desc ";
 inline constexpr const char* kPageLimit = " limit :limit offset :offset ";

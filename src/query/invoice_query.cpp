@@ -19,16 +19,15 @@ QString joined(const QStringList& lines) {
 InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter) {
     InvoiceQuery q;
     QStringList conditions;
-    QStringList dates; // the conditions other than the payer
-    q.bindings.emplace_back(QStringLiteral(":jdph"), filter.code + QLatin1Char('%'));
+    const bool anyCode = filter.code.isEmpty();
+    if (!anyCode)
+        q.bindings.emplace_back(QStringLiteral(":jdph"), filter.code + QLatin1Char('%'));
     if (!filter.from.isEmpty()) {
         conditions << line(sql::kInvoiceFromDate);
-        dates << conditions.back();
         q.bindings.emplace_back(QStringLiteral(":rq0"), platform::readDate(filter.from));
     }
     if (!filter.to.isEmpty()) {
         conditions << line(sql::kInvoiceToDate);
-        dates << conditions.back();
         q.bindings.emplace_back(QStringLiteral(":rq1"), platform::readDate(filter.to));
     }
     if (!filter.payer.isEmpty()) {
@@ -36,21 +35,16 @@ InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter) {
         q.bindings.emplace_back(QStringLiteral(":fkdw"), filter.payer + QLatin1Char('%'));
         q.bindings.emplace_back(QStringLiteral(":fkdwpyzjh"), filter.payer + QLatin1Char('%'));
     }
-    q.rowLines = QStringList{line(sql::kInvoiceQueryHead)} + conditions;
-    q.totalLines = QStringList{line(sql::kInvoiceTotalHead)} + conditions;
+    q.rowLines =
+        QStringList{line(anyCode ? sql::kInvoiceAnyCodeQueryHead : sql::kInvoiceQueryHead)} +
+        conditions;
     q.pageRows = joined(q.rowLines + QStringList{line(sql::kInvoicePageOrder)});
-    QStringList keyLines;
-    if (filter.payer.isEmpty()) {
-        q.countLines = QStringList{line(sql::kInvoiceCountHead)} + conditions;
-        keyLines = QStringList{line(sql::kInvoiceKeysHead)} + conditions;
-    } else {
-        const QStringList part = QStringList{line(sql::kInvoicePayerPartHead)} + dates;
-        QStringList keys = part;
-        keys << line(sql::kInvoicePayerNameLike) << line(sql::kInvoicePayerUnion) << part
-             << line(sql::kInvoicePayerInitialsLike) << line(sql::kInvoicePayerEnd);
-        q.countLines = QStringList{line(sql::kInvoicePayerCountHead)} + keys;
-        keyLines = QStringList{line(sql::kInvoicePayerKeysHead)} + keys;
-    }
+    q.summaryLines =
+        QStringList{line(anyCode ? sql::kInvoiceAnyCodeSummaryHead : sql::kInvoiceSummaryHead)} +
+        conditions;
+    const QStringList keyLines =
+        QStringList{line(anyCode ? sql::kInvoiceAnyCodeKeysHead : sql::kInvoiceKeysHead)} +
+        conditions;
     q.pageKeys = joined(keyLines + QStringList{line(sql::kInvoicePageOrder)});
     q.pageKeysReversed = joined(keyLines + QStringList{line(sql::kInvoicePageOrderReversed)});
     q.rowLines << line(sql::kInvoiceOrder);
@@ -59,12 +53,11 @@ InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter) {
 
 InvoiceSummary summarizeInvoices(Tdbhouse& house, const InvoiceQuery& query) {
     InvoiceSummary summary;
-    {
-        Tdbhouse::Rows count = house.read(joined(query.countLines), query.bindings);
-        summary.count = count.next() ? count.value(QStringLiteral("expr1001")).toLongLong() : 0;
+    Tdbhouse::Rows rows = house.read(joined(query.summaryLines), query.bindings);
+    if (rows.next()) {
+        summary.count = rows.value(QStringLiteral("expr1001")).toLongLong();
+        summary.total = rows.value(QStringLiteral("expr1002")).toDouble(); // null: no row
     }
-    Tdbhouse::Rows sum = house.read(joined(query.totalLines), query.bindings);
-    summary.total = sum.next() ? sum.value(QStringLiteral("expr1001")).toDouble() : 0.0;
     return summary;
 }
 
@@ -73,7 +66,8 @@ InvoiceSummary runInvoiceQuery(Tdbhouse& house, const InvoiceQuery& query,
     rows.clear();
     const InvoiceSummary summary = summarizeInvoices(house, query);
     rows.open(house, {query.pageRows, query.pageKeys, query.pageKeysReversed,
-                      sql::text(sql::kInvoiceByKey), summary.count, query.bindings});
+                      QString::fromUtf8(sql::kInvoicePageHead),
+                      QString::fromUtf8(sql::kInvoicePageTail), summary.count, query.bindings});
     return summary;
 }
 

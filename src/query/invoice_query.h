@@ -16,11 +16,11 @@ struct InvoiceFilter {
 };
 
 // The invoice query put together line by line from the filter: the rows as the grid lists
-// them, the total, the count, and the two orderings the grid reads pages in.
+// them, the count and total (one statement: expr1001 and expr1002), and the two orderings the
+// grid reads pages in.
 struct InvoiceQuery {
     QStringList rowLines; // ends with the ordering
-    QStringList totalLines;
-    QStringList countLines;
+    QStringList summaryLines;
     QString pageRows; // the rows' lines in an order without ties
     QString pageKeys; // their keys in that order
     QString pageKeysReversed;

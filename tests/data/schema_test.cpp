@@ -1,11 +1,13 @@
 #include "data/dbhouse.h"
 #include "data/invoice_record.h"
 #include "data/schema.h"
+#include "data/schema_check.h"
 #include "data/statements.h"
 
 #include "support/test_database.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,7 +169,7 @@ TEST(Schema, VersionFourDatabaseGetsThePinyinIndexesAndTheSuperUsersType) {
     house.openConnection(path, key);
     Tdbhouse::Rows version = house.read(QStringLiteral("PRAGMA user_version"));
     ASSERT_TRUE(version.next());
-    EXPECT_EQ(version.value("user_version").toInt(), 5);
+    EXPECT_EQ(version.value("user_version").toInt(), data::currentSchemaVersion());
     // The same entries as a new database has.
     EXPECT_EQ(indexes(house), delivered);
     QStringList types;
@@ -207,7 +209,7 @@ TEST(Schema, VersionOneDatabaseIsUpgradedOnOpenWithItsRowsAndAutonumbers) {
         house.openConnection(path, key);
         Tdbhouse::Rows version = house.read(QStringLiteral("PRAGMA user_version"));
         ASSERT_TRUE(version.next());
-        EXPECT_EQ(version.value("user_version").toInt(), 5);
+        EXPECT_EQ(version.value("user_version").toInt(), data::currentSchemaVersion());
         QStringList payers;
         for (Tdbhouse::Rows rows = house.read(sql::kPayersByIid); rows.next();) {
             payers << QStringList{rows.value("iid").toString(), rows.value("dwmc").toString(),
@@ -227,4 +229,46 @@ TEST(Schema, VersionOneDatabaseIsUpgradedOnOpenWithItsRowsAndAutonumbers) {
                   .lastInsertId()
                   .toLongLong(),
               4);
+}
+
+// Version 5 indexed the payer without the total: such a file passes the restore's check as it
+// is, and opening it gives the payer indexes their total, the invoices kept.
+TEST(Schema, VersionFiveDatabaseIsAcceptedAndItsPayerIndexesGetTheTotal) {
+    TempProgram program;
+    const QString path = program.file(QStringLiteral("kbwDemo.mdb"));
+    const QString key = QString::fromLatin1(kDeliveredKey);
+    data::createDeliveredDatabase(path, key);
+    const QString payerIndexes = QStringLiteral(
+        "SELECT sql FROM sqlite_master WHERE name LIKE 'sw_djb_fkdw%' ORDER BY name");
+    QStringList current;
+    {
+        RawConnection raw(path);
+        for (const QVariant& sql : raw.exec(payerIndexes))
+            current << sql.toString();
+        for (const char* statement : {
+                 "DROP INDEX sw_djb_fkdw",
+                 "DROP INDEX sw_djb_fkdwpyzjh",
+                 "CREATE INDEX sw_djb_fkdw ON sw_djb (fkdw, jdph, kprq)",
+                 "CREATE INDEX sw_djb_fkdwpyzjh ON sw_djb (fkdwpyzjh, jdph, kprq)",
+                 "INSERT INTO sw_djb (jdph, fkdw, fkdwpyzjh, je) VALUES ('1', '王记', 'wj', 12.5)",
+                 "PRAGMA user_version = 5",
+             })
+            raw.exec(QString::fromUtf8(statement));
+        const std::vector<data::SchemaEntry> known = data::knownSchemaEntries();
+        for (const QVariant& sql : raw.exec(payerIndexes)) {
+            EXPECT_TRUE(std::ranges::any_of(known, [&](const data::SchemaEntry& e) {
+                return e.sql == sql.toString();
+            })) << sql.toString().toStdString();
+        }
+    }
+    EXPECT_EQ(current, (QStringList{"CREATE INDEX sw_djb_fkdw ON sw_djb (fkdw, jdph, kprq, je)",
+                                    "CREATE INDEX sw_djb_fkdwpyzjh ON sw_djb (fkdwpyzjh, jdph, "
+                                    "kprq, je)"}));
+    Tdbhouse house;
+    house.openConnection(path, key);
+    QStringList upgraded;
+    for (Tdbhouse::Rows rows = house.read(payerIndexes); rows.next();)
+        upgraded << rows.value("sql").toString();
+    EXPECT_EQ(upgraded, current);
+    EXPECT_EQ(house.count(sql::kInvoiceSpan), 1);
 }

@@ -6,8 +6,8 @@
 #include "platform/numbers.h"
 #include "query/export_rows.h"
 #include "query/invoice_query.h"
-#include "query/seed_invoices.h"
 #include "reference/pinyin.h"
+#include "seeding/seed_invoices.h"
 
 #include "support/test_database.h"
 
@@ -41,7 +41,9 @@ struct QueryFixture {
 };
 
 TEST(InvoiceQuery, EveryCombinationOfFiltersBuildsItsLinesAndFindsItsRows) {
-    const QString head = QStringLiteral("select * from sw_djb where jdph like :jdph ");
+    // With no code, every invoice with a number, the pattern not matched against each.
+    const QString head = QStringLiteral("select * from sw_djb where jdph is not null ");
+    const QString codeHead = QStringLiteral("select * from sw_djb where jdph like :jdph ");
     const QString from = QStringLiteral(" and kprq>= :rq0 ");
     const QString to = QStringLiteral(" and kprq<= :rq1 ");
     const QString payer = QStringLiteral(" and (fkdw like :fkdw or fkdwpyzjh like :fkdwpyzjh )");
@@ -64,11 +66,11 @@ TEST(InvoiceQuery, EveryCombinationOfFiltersBuildsItsLinesAndFindsItsRows) {
         {{"", "2026-03-01", "", "gzht"}, {head, from, payer, order}, {"3344001", "4401001"}, 107},
         {{"", "", "2026-03-01", "GZ"}, {head, to, payer, order}, {"4401001"}, 100},
         {{"44", "2026-03-01", "2026-03-31", "SZTH"},
-         {head, from, to, payer, order},
+         {codeHead, from, to, payer, order},
          {"4401002"},
          20.5},
         // A prefix, not a part: 44 does not find 3344001. Initials only from their beginning.
-        {{"44", "", "", ""}, {head, order}, {"4401001", "4401002", "4402001"}, 121.75},
+        {{"44", "", "", ""}, {codeHead, order}, {"4401001", "4401002", "4402001"}, 121.75},
         {{"", "", "", "HT"}, {head, payer, order}, {}, 0},
     };
     for (const Case& c : cases) {
@@ -76,10 +78,12 @@ TEST(InvoiceQuery, EveryCombinationOfFiltersBuildsItsLinesAndFindsItsRows) {
         SCOPED_TRACE(fields.join('|').toStdString());
         QueryFixture f;
         EXPECT_EQ(query::buildInvoiceQuery(c.filter).rowLines, c.lines);
-        QStringList total = query::buildInvoiceQuery(c.filter).totalLines;
-        EXPECT_EQ(total.first(),
-                  QStringLiteral("select sum(je) as expr1001 from sw_djb where jdph like :jdph "));
-        EXPECT_EQ(total.mid(1), c.lines.mid(1, c.lines.size() - 2));
+        // The count and total in one statement over the same conditions.
+        const QStringList summary = query::buildInvoiceQuery(c.filter).summaryLines;
+        EXPECT_EQ(summary.first(),
+                  QString(c.lines.first())
+                      .replace("select * ", "select count(*) as expr1001, sum(je) as expr1002 "));
+        EXPECT_EQ(summary.mid(1), c.lines.mid(1, c.lines.size() - 2));
         const auto [codes, count, sum] = f.find(c.filter);
         EXPECT_EQ(codes, c.codes);
         EXPECT_EQ(count, c.codes.size());
@@ -103,9 +107,10 @@ TEST(PagedQueryModel, FiguresAreShownWithEveryDigit) {
     EXPECT_EQ(model.data(model.index(0, je), Qt::EditRole).toDouble(), 39858.97);
 }
 
-// A payer search is counted and paged from the two payer indexes alone; an invoice whose name
-// and initials both match is found once.
-TEST(InvoiceQuery, APayerSearchReadsOnlyThePayerIndexesAndFindsEachInvoiceOnce) {
+// A payer search is counted, summed and paged through the two payer indexes, each serving its
+// half of the "or", never by a scan of the table; an invoice whose name and initials both match
+// is found and summed once.
+TEST(InvoiceQuery, APayerSearchIsServedByThePayerIndexesAndFindsEachInvoiceOnce) {
     QueryFixture f;
     addInvoice(f.db.house, {"5501001", "2026-03-05", "SZ商行", "3"});
     const query::InvoiceFilter filter{"", "2026-03-01", "", "sz"};
@@ -114,16 +119,17 @@ TEST(InvoiceQuery, APayerSearchReadsOnlyThePayerIndexesAndFindsEachInvoiceOnce) 
     EXPECT_EQ(count, 3);
     EXPECT_DOUBLE_EQ(sum, 24.75);
     const query::InvoiceQuery q = query::buildInvoiceQuery(filter);
-    for (const QString& statement : {q.countLines.join('\n'), q.pageKeys, q.pageKeysReversed}) {
+    for (const QString& statement : {q.summaryLines.join('\n'), q.pageKeys, q.pageKeysReversed}) {
         QStringList plan;
         for (const QVariantMap& row :
              f.db.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + statement, q.bindings))
             plan << row[QStringLiteral("detail")].toString();
         const QString shown = plan.join(QStringLiteral(" | "));
-        EXPECT_TRUE(shown.contains(QStringLiteral("COVERING INDEX sw_djb_fkdw ")) &&
-                    shown.contains(QStringLiteral("COVERING INDEX sw_djb_fkdwpyzjh ")))
+        EXPECT_TRUE(
+            shown.contains(QStringLiteral("INDEX sw_djb_fkdw (fkdw>? AND fkdw<?)")) &&
+            shown.contains(QStringLiteral("INDEX sw_djb_fkdwpyzjh (fkdwpyzjh>? AND fkdwpyzjh<?)")))
             << shown.toStdString();
-        EXPECT_FALSE(shown.contains(QStringLiteral("USING INDEX"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("SCAN TABLE"))) << shown.toStdString();
     }
 }
 
@@ -142,8 +148,8 @@ TEST(InvoiceQuery, ADateThatCannotBeReadIsRefusedWithItsMessage) {
 // way the rows are what the entry tab would store and the payers are listed once.
 TEST(SeedInvoices, RowsAreStoredAsTheEntryTabStoresThemAndTheIndexesStay) {
     TestDatabase db;
-    query::seedInvoices(db.house, 400, 3);
-    query::seedInvoices(db.house, 100, 4);
+    seeding::seedInvoices(db.house, 400, 3);
+    seeding::seedInvoices(db.house, 100, 4);
     const auto rows = db.rows(QStringLiteral("select * from sw_djb"));
     ASSERT_EQ(rows.size(), 500u);
     for (const QVariantMap& row : rows) {
@@ -170,11 +176,34 @@ TEST(SeedInvoices, RowsAreStoredAsTheEntryTabStoresThemAndTheIndexesStay) {
               (QStringList{"sw_djb_fkdw", "sw_djb_fkdwpyzjh", "sw_djb_jdph", "sw_djb_kprq"}));
 }
 
+// Typed as a shop types them, the dates rise with the key over the whole three years; at random
+// they do not.
+TEST(SeedInvoices, TypedOrderGivesDatesRisingWithTheKey) {
+    for (const auto order : {seeding::SeedOrder::Typed, seeding::SeedOrder::Random}) {
+        TestDatabase db;
+        seeding::seedInvoices(db.house, 300, 5, order);
+        QStringList dates;
+        for (const QVariantMap& row :
+             db.rows(QStringLiteral("select kprq from sw_djb order by iid")))
+            dates << row[QStringLiteral("kprq")].toString();
+        ASSERT_EQ(dates.size(), 300);
+        QStringList sorted = dates;
+        sorted.sort();
+        EXPECT_EQ(dates == sorted, order == seeding::SeedOrder::Typed);
+        if (order == seeding::SeedOrder::Typed) {
+            EXPECT_EQ(dates.front(), QStringLiteral("2023-12-03"));
+            EXPECT_EQ(dates.back(), QStringLiteral("2026-11-28"));
+        }
+    }
+    EXPECT_EQ(seeding::seedOrderNamed(QStringLiteral("typed")), seeding::SeedOrder::Typed);
+    EXPECT_EQ(seeding::seedOrderNamed(QStringLiteral("Random")), std::nullopt);
+}
+
 // The grid reads pages from both ends of the result; whatever order it is asked in, row r is
 // the r-th row of the whole ordered result, and only a bounded number of pages is kept.
 TEST(PagedQueryModel, RowsReadInAnyOrderAreTheRowsOfTheOrderedResult) {
     TestDatabase db;
-    query::seedInvoices(db.house, 1000, 7);
+    seeding::seedInvoices(db.house, 1000, 7);
     const query::InvoiceQuery q = query::buildInvoiceQuery({"1440", "", "", ""});
     QStringList expected;
     {

@@ -95,10 +95,18 @@ TEST(QueryTab, DeletesTheSelectedInvoiceOnlyWhenTheUserAgrees) {
     f.prompt->answerQuestions({true});
     f.tab.BitBtn12->click();
     EXPECT_EQ(f.codes(), (QStringList{"4401001", "4401003"}));
+    // The place is kept: the row after the deleted one is the current, selected row.
+    EXPECT_EQ(f.tab.DBGrid1->currentValue("jdph").toString(), QStringLiteral("4401003"));
+    EXPECT_TRUE(f.tab.DBGrid1->selectionModel()->isRowSelected(1));
     EXPECT_EQ(f.db.rows(QStringLiteral("select jdph from sw_djb where jdph is not null")).size(),
               2u);
     EXPECT_EQ(f.tab.recordCount->text(), QStringLiteral("2"));
     EXPECT_EQ(f.tab.amountTotal->text(), QStringLiteral("107"));
+    // Deleting the last row makes the new last row current.
+    f.prompt->answerQuestions({true});
+    f.tab.BitBtn12->click();
+    EXPECT_EQ(f.codes(), QStringList{"4401001"});
+    EXPECT_EQ(f.tab.DBGrid1->currentValue("jdph").toString(), QStringLiteral("4401001"));
 
     // An empty result deletes nothing and queries again.
     f.tab.Edit10->setText(QStringLiteral("9"));
@@ -106,7 +114,7 @@ TEST(QueryTab, DeletesTheSelectedInvoiceOnlyWhenTheUserAgrees) {
     f.prompt->answerQuestions({true});
     f.tab.BitBtn12->click();
     EXPECT_EQ(f.db.rows(QStringLiteral("select jdph from sw_djb where jdph is not null")).size(),
-              2u);
+              1u);
     EXPECT_EQ(f.tab.recordCount->text(), QStringLiteral("0"));
 }
 

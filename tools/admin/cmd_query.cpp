@@ -10,7 +10,7 @@
 #include "platform/numbers.h"
 #include "query/export_rows.h"
 #include "query/invoice_query.h"
-#include "query/seed_invoices.h"
+#include "seeding/seed_invoices.h"
 
 #include <QDir>
 #include <stdexcept>
@@ -54,20 +54,31 @@ template <class Body> int reporting(QTextStream& err, Body&& body) {
 }
 
 int seedInvoices(const QStringList& args, QTextStream&, QTextStream& err) {
-    bool countOk = false;
-    const long long count = args.size() >= 2 ? args[1].toLongLong(&countOk) : 0;
-    bool seedOk = true;
+    bool ok = args.size() >= 2 && args.size() % 2 == 0;
+    const long long count = ok ? args[1].toLongLong(&ok) : 0;
+    ok = ok && count >= 0;
     unsigned seed = 1;
-    if (args.size() == 4 && args[2] == QLatin1String("--seed"))
-        seed = args[3].toUInt(&seedOk);
-    if (!countOk || count < 0 || !seedOk || (args.size() != 2 && args.size() != 4)) {
-        err << "usage: piaoju-admin seed-invoices PROGRAM_FOLDER N [--seed S]\n";
+    seeding::SeedOrder order = seeding::SeedOrder::Random;
+    for (qsizetype i = 2; ok && i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--seed")) {
+            seed = args[i + 1].toUInt(&ok);
+        } else if (args[i] == QLatin1String("--order")) {
+            const auto named = seeding::seedOrderNamed(args[i + 1]);
+            ok = named.has_value();
+            order = named.value_or(order);
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        err << "usage: piaoju-admin seed-invoices PROGRAM_FOLDER N [--seed S] "
+               "[--order typed|random]\n";
         return 2;
     }
     return reporting(err, [&] {
         Tdbhouse house;
         openFolder(house, args[0]);
-        query::seedInvoices(house, count, seed);
+        seeding::seedInvoices(house, count, seed, order);
         return 0;
     });
 }
@@ -118,8 +129,8 @@ int exportXls(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 } // namespace
 
-extern const AdminCommand kSeedInvoicesCommand{"seed-invoices", "PROGRAM_FOLDER N [--seed S]",
-                                               seedInvoices};
+extern const AdminCommand kSeedInvoicesCommand{
+    "seed-invoices", "PROGRAM_FOLDER N [--seed S] [--order typed|random]", seedInvoices};
 extern const AdminCommand kQueryCommand{
     "query", "PROGRAM_FOLDER [--code P] [--from D] [--to D] [--payer P]", queryInvoices};
 extern const AdminCommand kExportXlsCommand{

@@ -9,8 +9,6 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -55,9 +53,6 @@ BoundGrid::BoundGrid(QAbstractItemModel* model, std::vector<GridColumn> columns,
 }
 
 int BoundGrid::columnOf(const char* field) const {
-    if (const auto* sql = qobject_cast<const QSqlQueryModel*>(model()))
-        return sql->record().indexOf(QLatin1String(field));
-    // Other models name their fields in the header's FieldNameRole.
     for (int c = 0; c < model()->columnCount(); ++c) {
         if (model()->headerData(c, Qt::Horizontal, kFieldNameRole).toString() ==
             QLatin1String(field))

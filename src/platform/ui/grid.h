@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/model_roles.h"
+
 #include <QTableView>
 #include <QTimer>
 #include <map>
@@ -18,12 +20,9 @@ struct GridColumn {
     bool shown = true;
 };
 
-// The header role under which a model that is not a QSqlQueryModel names its fields.
-inline constexpr int kFieldNameRole = Qt::UserRole + 1;
-
-// A read-only grid bound to a query model of the data module. Whenever the query is opened
-// again, the columns get their titles, widths and visibility by field name; fields not
-// listed are hidden.
+// A read-only grid bound to a query model of the data module, which names its fields under
+// kFieldNameRole. Whenever the query is opened again, the columns get their titles, widths
+// and visibility by field name; fields not listed are hidden.
 //
 // Tab and Shift+Tab leave the grid for the next and previous control; the arrow keys move
 // inside it. A cell whose text the column cuts shows the whole text as its tool tip. The user

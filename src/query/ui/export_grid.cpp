@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -16,6 +17,8 @@
 #include <QStandardPaths>
 
 namespace {
+
+constexpr qint64 kProgressStepMs = 100;
 
 // The hourglass for as long as the export runs, on every way out.
 struct WaitCursor {
@@ -67,7 +70,15 @@ void ExportGridToExcel(platform::BoundGrid& grid, const data::PagedQueryModel& r
         progress.setWindowTitle(platform::applicationTitle());
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(400);
+        // A modal progress dialog runs the event loop at each new value: it is given one about
+        // ten times a second, often enough for the bar and the cancel button, and not so often
+        // that painting it weighs on the export.
+        QElapsedTimer sinceShown;
+        sinceShown.start();
         workbook = query::exportWorkbook(result, visibleColumns(grid), total, [&](int done) {
+            if (done < total && sinceShown.elapsed() < kProgressStepMs)
+                return true;
+            sinceShown.restart();
             progress.setValue(done);
             return !progress.wasCanceled();
         });

@@ -21,10 +21,9 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using platform::named;
-
-static_assert(platform::kFieldNameRole == data::PagedQueryModel::kFieldNameRole);
 
 namespace {
 
@@ -167,8 +166,17 @@ void QueryTab::BitBtn12Click() {
     }
     // An empty result has no key: 0 deletes nothing, and the query runs again all the same.
     const long long iid = DBGrid1->currentValue("iid").toLongLong();
+    const QModelIndex place = DBGrid1->currentIndex();
     house_.execute(sql::kDeleteInvoice, {{QStringLiteral(":iid"), iid}});
     BitBtn7Click();
+    // The clerk keeps her place: the row after the deleted one (or the new last row) is current.
+    const int rows = house_.qdjcx.rowCount();
+    if (place.isValid() && rows > 0) {
+        const QModelIndex next =
+            house_.qdjcx.index(std::min(place.row(), rows - 1), place.column());
+        DBGrid1->setCurrentIndex(next);
+        DBGrid1->scrollTo(next);
+    }
 }
 
 void QueryTab::BitBtn9Click() {

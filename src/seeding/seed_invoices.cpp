@@ -1,4 +1,4 @@
-#include "query/seed_invoices.h"
+#include "seeding/seed_invoices.h"
 
 #include "data/dbhouse.h"
 #include "data/schema.h"
@@ -13,7 +13,7 @@
 #include <array>
 #include <random>
 
-namespace query {
+namespace seeding {
 namespace {
 
 constexpr std::array kPlaces = {u"广州", u"深圳", u"佛山", u"东莞", u"杭州", u"宁波", u"温州",
@@ -88,21 +88,23 @@ private:
     std::array<QVariant, data::kInvoiceRecord.size()> values_;
 };
 
+constexpr int kDays = 3 * 365;
+
 void addInvoices(Tdbhouse& house, const std::vector<QString>& payers, long long count,
-                 unsigned seed, std::mt19937& random) {
+                 unsigned seed, SeedOrder order, std::mt19937& random) {
     std::vector<QString> initials;
     for (const QString& payer : payers)
         initials.push_back(reference::PinyinInitials(payer));
     std::uniform_int_distribution<size_t> payerIndex(0, payers.size() - 1);
-    std::uniform_int_distribution<int> day(0, 3 * 365 - 1);
+    std::uniform_int_distribution<int> day(0, kDays - 1);
     std::uniform_int_distribution<int> lines(1, 4);
     std::uniform_int_distribution<int> quantity(1, 50);
     std::uniform_int_distribution<int> cents(100, 99999);
     std::uniform_int_distribution<size_t> prefix(0, kPrefixes.size() - 1);
     const QDate last(2026, 12, 1);
     std::vector<QString> dates;
-    for (int d = 0; d < 3 * 365; ++d)
-        dates.push_back(platform::dateText(last.addDays(-d)));
+    for (int d = 0; d < kDays; ++d)
+        dates.push_back(platform::dateText(last.addDays(-d))); // newest first
     const QString payee = QStringLiteral("广州市恒达印务有限公司");
     const QString office = QStringLiteral("广州市税务局");
     const std::array clerks = {QStringLiteral("王芳"), QStringLiteral("李明")};
@@ -120,7 +122,10 @@ void addInvoices(Tdbhouse& house, const std::vector<QString>& payers, long long 
         row.set("jqbm", one);
         row.set("skdw", payee);
         row.set("swdjh", office);
-        row.set("kprq", dates[static_cast<size_t>(day(random))]);
+        // Typed: the batch spreads evenly over the days, the oldest first.
+        const long long when =
+            order == SeedOrder::Typed ? kDays - 1 - n * kDays / count : day(random);
+        row.set("kprq", dates[static_cast<size_t>(when)]);
         row.set("sky", clerks[n % 3 == 0 ? 0 : 1]);
         const size_t payer = payerIndex(random);
         row.set("fkdw", payers[payer]);
@@ -156,7 +161,15 @@ void addInvoices(Tdbhouse& house, const std::vector<QString>& payers, long long 
 
 } // namespace
 
-void seedInvoices(Tdbhouse& house, long long count, unsigned seed) {
+std::optional<SeedOrder> seedOrderNamed(const QString& name) {
+    if (name == QLatin1String("typed"))
+        return SeedOrder::Typed;
+    if (name == QLatin1String("random"))
+        return SeedOrder::Random;
+    return std::nullopt;
+}
+
+void seedInvoices(Tdbhouse& house, long long count, unsigned seed, SeedOrder order) {
     std::mt19937 random(seed);
     const std::vector<QString> payers = makePayers(random, 3000);
     Tdbhouse::Transaction transaction(house);
@@ -171,11 +184,11 @@ void seedInvoices(Tdbhouse& house, long long count, unsigned seed) {
     // Many rows at once: the indexes are sorted afresh after them rather than kept in step.
     const bool many = count > house.count(sql::kInvoiceSpan);
     if (many)
-        data::rebuildInvoiceIndexesAfter(house.democnn,
-                                         [&] { addInvoices(house, payers, count, seed, random); });
+        data::rebuildInvoiceIndexesAfter(
+            house.democnn, [&] { addInvoices(house, payers, count, seed, order, random); });
     else
-        addInvoices(house, payers, count, seed, random);
+        addInvoices(house, payers, count, seed, order, random);
     transaction.commit();
 }
 
-} // namespace query
+} // namespace seeding
