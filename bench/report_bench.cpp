@@ -8,7 +8,7 @@
 #include "invoice/ui/entry_tab.h"
 #include "platform/global.h"
 #include "platform/program_folder.h"
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 #include "report/pdf_export.h"
 #include "report/renderer.h"
 #include "report/ui/preview_window.h"
@@ -47,7 +47,7 @@ struct Program {
                              QString::fromLatin1(kKey));
         QDir(dir.path()).mkpath(QStringLiteral("report"));
         QFile::copy(QStringLiteral(PIAOJU_SOURCE_DIR "/resources/report/st.rmf"),
-                    report::templatePath(dir.path()));
+                    invoice::templatePath(dir.path()));
         tab = std::make_unique<EntryTab>(global, house);
         tab->BitBtn1Click();
         tab->Edit1->setText(QStringLiteral("144031900111"));
@@ -106,7 +106,7 @@ void BM_Part_TemplateAndPages(benchmark::State& state) {
     p.tab->BitBtn2Click();
     p.closePreviews();
     for (auto _ : state)
-        benchmark::DoNotOptimize(report::prepareInvoice(p.house, p.dir.path()));
+        benchmark::DoNotOptimize(invoice::prepareInvoice(p.house, p.dir.path()));
 }
 BENCHMARK(BM_Part_TemplateAndPages)->Unit(benchmark::kMillisecond);
 
@@ -114,7 +114,7 @@ void BM_PageToPdf(benchmark::State& state) {
     Program& p = program();
     p.tab->BitBtn2Click();
     p.closePreviews();
-    const report::PreparedReport prepared = report::prepareInvoice(p.house, p.dir.path());
+    const report::PreparedReport prepared = invoice::prepareInvoice(p.house, p.dir.path());
     for (auto _ : state)
         benchmark::DoNotOptimize(report::pdfBytes(prepared));
 }
@@ -125,7 +125,7 @@ void BM_Peer_TextDocumentToPdf(benchmark::State& state) {
     Program& p = program();
     p.tab->BitBtn2Click();
     p.closePreviews();
-    const auto rows = report::qkdstRows(p.house);
+    const auto rows = invoice::qkdstRows(p.house);
     QString html = QStringLiteral("<table>");
     for (auto it = rows.at(0).begin(); it != rows.at(0).end(); ++it)
         html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(it.key(), it.value());

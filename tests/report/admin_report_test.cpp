@@ -1,7 +1,7 @@
 #include "pdf_tools.h"
 
 #include "invoice/entry_fixture.h"
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 #include "report/pdf_export.h"
 #include "report/template_file.h"
 
@@ -38,7 +38,7 @@ TEST(AdminReport, RenderPdfNeedsATemplateAndAStagedRowThenDrawsAsThePreview) {
     EXPECT_TRUE(run.err.contains(QStringLiteral("报表模板没有找到！"))) << run.err.toStdString();
 
     QDir(folder).mkpath(QStringLiteral("report"));
-    QFile::copy(deliveredTemplate(), report::templatePath(folder));
+    QFile::copy(deliveredTemplate(), invoice::templatePath(folder));
     run = admin({QStringLiteral("render-pdf"), folder, out});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("没有暂存的票据"))) << run.err.toStdString();
@@ -60,7 +60,7 @@ TEST(AdminReport, RenderPdfNeedsATemplateAndAStagedRowThenDrawsAsThePreview) {
         return;
     const auto written = pdftest::words(readFile(out));
     const auto preview =
-        pdftest::words(report::pdfBytes(report::prepareInvoice(f.db.house, folder), {2, -1.5}));
+        pdftest::words(report::pdfBytes(invoice::prepareInvoice(f.db.house, folder), {2, -1.5}));
     ASSERT_EQ(written.size(), preview.size());
     for (size_t i = 0; i < written.size(); ++i) {
         EXPECT_EQ(written[i].text, preview[i].text);
@@ -79,7 +79,7 @@ TEST(AdminReport, TestSheetAndPrintArguments) {
     report::ReportTemplate form = report::loadTemplate(deliveredTemplate());
     form.page.width = 241;
     form.page.height = 93.1;
-    report::saveTemplate(form, report::templatePath(program.folder()));
+    report::saveTemplate(form, invoice::templatePath(program.folder()));
     EXPECT_EQ(admin({QStringLiteral("test-sheet"), out, program.folder()}).status, 0);
     if (pdftest::toolsAvailable()) {
         const QImage sheet = pdftest::raster(readFile(out), 100);

@@ -5,7 +5,7 @@
 #include "pdf_tools.h"
 
 #include "invoice/entry_fixture.h"
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 #include "report/pdf_export.h"
 #include "report/printer_offsets.h"
 #include "report/test_sheet.h"
@@ -148,7 +148,7 @@ TEST(CupsPrint, InkLandsWhereRenderPdfPutsIt) {
     EntryFixture f;
     const QString folder = f.db.program.folder();
     QDir(folder).mkpath(QStringLiteral("report"));
-    QFile::copy(deliveredTemplate(), report::templatePath(folder));
+    QFile::copy(deliveredTemplate(), invoice::templatePath(folder));
     f.fill();
     f.tab.BitBtn2Click();
     qDeleteAll(f.tab.findChildren<QMainWindow*>(Qt::FindDirectChildrenOnly));
@@ -169,7 +169,7 @@ TEST(CupsPrint, InkLandsWhereRenderPdfPutsIt) {
         << fileName.toStdString();
     const QImage fromQueue = pdftest::raster(pdf, 300);
     const QImage rendered =
-        pdftest::raster(report::pdfBytes(report::prepareInvoice(f.db.house, folder)), 300);
+        pdftest::raster(report::pdfBytes(invoice::prepareInvoice(f.db.house, folder)), 300);
     ASSERT_FALSE(fromQueue.isNull());
     EXPECT_NEAR(fromQueue.width(), rendered.width(), 1); // the template's paper, not scaled
     EXPECT_NEAR(fromQueue.height(), rendered.height(), 1);
@@ -288,7 +288,7 @@ TEST(CupsPrint, ThePrinterChosenForAnInvoiceIsRememberedForTheNext) {
     EntryFixture f;
     const QString folder = f.db.program.folder();
     QDir(folder).mkpath(QStringLiteral("report"));
-    QFile::copy(deliveredTemplate(), report::templatePath(folder));
+    QFile::copy(deliveredTemplate(), invoice::templatePath(folder));
     f.fill();
     f.tab.BitBtn2Click();
     auto* preview = f.tab.findChild<PreviewWindow*>();

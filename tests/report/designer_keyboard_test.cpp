@@ -1,6 +1,6 @@
 #include "pdf_tools.h"
 
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 #include "report/template_file.h"
 #include "report/ui/designer_item.h"
 #include "report/ui/designer_view.h"
@@ -34,9 +34,9 @@ struct KeyboardDesigner {
         QImage logo(40, 40, QImage::Format_RGB32);
         logo.fill(Qt::black);
         logo.save(dir.filePath(QStringLiteral("logo.png")));
-        report::ReportTemplate t = report::loadTemplate(path, report::qkdstFields());
+        report::ReportTemplate t = report::loadTemplate(path, invoice::qkdstFields());
         t.find(QStringLiteral("Picture1"))->picture = QStringLiteral("logo.png");
-        window = new DesignerWindow(t, path, report::qkdstFields());
+        window = new DesignerWindow(t, path, invoice::qkdstFields());
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));

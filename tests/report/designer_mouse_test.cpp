@@ -1,4 +1,4 @@
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 #include "report/ui/designer_handles.h"
 #include "report/ui/designer_view.h"
 #include "report/ui/designer_window.h"
@@ -37,7 +37,7 @@ struct SmallDesigner {
         line.box = QRectF(30, 70, 20, 0);
         t.objects = {shape, line};
         window =
-            new DesignerWindow(t, dir.filePath(QStringLiteral("st.rmf")), report::qkdstFields());
+            new DesignerWindow(t, dir.filePath(QStringLiteral("st.rmf")), invoice::qkdstFields());
         window->show();
         window->setZoom(3.0);
         window->view()->centerOn(QPointF(45, 50));
@@ -151,7 +151,7 @@ TEST(DesignerMouse, GripsBelongToTheSelectedObjectOnly) {
 TEST(DesignerMouse, AFieldDroppedOnThePageIsPlacedThereOnTheGrid) {
     SmallDesigner f;
     auto* fields = f.window->findChild<FieldList*>(QStringLiteral("fieldList"));
-    f.window->setFieldMeanings(report::qkdstMeanings());
+    f.window->setFieldMeanings(invoice::qkdstMeanings());
     QListWidgetItem* hylb = fields->itemOf(QStringLiteral("hylb"));
     ASSERT_TRUE(hylb);
     // What the list puts on a drag of one of its columns: the column alone, not its meaning.
@@ -170,7 +170,7 @@ TEST(DesignerMouse, AFieldDroppedOnThePageIsPlacedThereOnTheGrid) {
     EXPECT_EQ(added.box.topLeft(), QPointF(70, 41));
     EXPECT_EQ(f.window->selectedNames(), QStringList{added.name});
     EXPECT_EQ(f.window->undoStack()->index(), steps + 1);
-    EXPECT_EQ(fields->count(), report::qkdstFields().size());
+    EXPECT_EQ(fields->count(), invoice::qkdstFields().size());
 
     // Plain text naming a column is a field too; without the grid it lands to 0.1 mm.
     f.setGrid(false);

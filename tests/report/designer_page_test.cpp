@@ -1,7 +1,7 @@
 #include "pdf_tools.h"
 
 #include "platform/global.h"
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 #include "report/prepared_report.h"
 #include "report/printer_offsets.h"
 #include "report/template_file.h"
@@ -78,7 +78,7 @@ TEST(DesignerPage, PresetsOrientationAndMarginsAreSetAndSaved) {
     EXPECT_EQ(chosen, (report::Page{241, 120, true, 4.2, 0, 0, 0}));
 
     ProgramWithTemplate p;
-    auto* window = new DesignerWindow(report::loadTemplate(p.path), p.path, report::qkdstFields());
+    auto* window = new DesignerWindow(report::loadTemplate(p.path), p.path, invoice::qkdstFields());
     window->setPage(chosen);
     EXPECT_EQ(window->currentTemplate().page, chosen);
     EXPECT_EQ(window->view()->sceneRect().size(), QSizeF(120 + 20, 241 + 20)); // landscape
@@ -96,7 +96,7 @@ TEST(DesignerPage, TheScanIsKeptBesideTheTemplateAndLinedUpByTwoMarks) {
     ProgramWithTemplate p;
     const QString scan = p.dir.filePath(QStringLiteral("扫描.png"));
     ProgramWithTemplate::writeScan(scan, 800, 200, Qt::red);
-    auto* window = new DesignerWindow(report::loadTemplate(p.path), p.path, report::qkdstFields());
+    auto* window = new DesignerWindow(report::loadTemplate(p.path), p.path, invoice::qkdstFields());
     ASSERT_TRUE(window->takeBackground(scan, 300));
     EXPECT_EQ(window->currentTemplate().background.image, QStringLiteral("report/扫描.png"));
     EXPECT_EQ(window->currentTemplate().background.dpi, 200); // the file's own

@@ -1,6 +1,6 @@
 #include "pdf_tools.h"
 
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 #include "report/prepared_file.h"
 #include "report/template_file.h"
 #include "report/template_limits.h"
@@ -38,8 +38,8 @@ struct DesignerFixture {
     DesignerFixture() {
         QFile::copy(deliveredTemplate(), path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        window = new DesignerWindow(report::loadTemplate(path, report::qkdstFields()), path,
-                                    report::qkdstFields());
+        window = new DesignerWindow(report::loadTemplate(path, invoice::qkdstFields()), path,
+                                    invoice::qkdstFields());
         window->show();
     }
     ~DesignerFixture() {
@@ -118,7 +118,7 @@ TEST(Designer, PropertiesAlignAddDeleteAndPasteEditTheTemplate) {
     EXPECT_EQ(f.window->currentTemplate().objects.size(), count);
     // A field of the data set, added from the list, named after its column.
     auto* fields = f.window->findChild<FieldList*>(QStringLiteral("fieldList"));
-    f.window->setFieldMeanings(report::qkdstMeanings());
+    f.window->setFieldMeanings(invoice::qkdstMeanings());
     EXPECT_EQ(fields->itemOf(QStringLiteral("fkdw"))->text(), QStringLiteral("fkdw　付款方名称"));
     EXPECT_EQ(fields->itemOf(QStringLiteral("sl1"))->text(), QStringLiteral("sl1　数量1"));
     fields->setFocus();
@@ -150,7 +150,7 @@ TEST(Designer, SavedTemplateLoadsAgainEqualAndClosingUnsavedAsks) {
     f.window->setBackground(QStringLiteral("/scans/form.png"), 300);
     f.window->findChild<QAction*>(QStringLiteral("actSave"))->trigger();
     EXPECT_FALSE(f.window->isModified());
-    EXPECT_EQ(report::loadTemplate(f.path, report::qkdstFields()), f.window->currentTemplate());
+    EXPECT_EQ(report::loadTemplate(f.path, invoice::qkdstFields()), f.window->currentTemplate());
     f.window->moveSelection({0.1, 0});
     const QByteArray saved = readFile(f.path);
     // Esc is Cancel: the window stays open with the edit, nothing is written.
@@ -213,7 +213,7 @@ TEST(Designer, EditsAndSavesStayWithinTheTemplatesLimits) {
     report::ReportTemplate over = full;
     over.objects.push_back(over.objects.back());
     over.objects.back().name = over.freeName(QStringLiteral("Line"));
-    auto* window = new DesignerWindow(over, f.path, report::qkdstFields());
+    auto* window = new DesignerWindow(over, f.path, invoice::qkdstFields());
     EXPECT_FALSE(window->save());
     EXPECT_EQ(f.prompt->texts().last(),
               QStringLiteral("模板不能保存：对象太多：一个模板最多 500 个对象，这里有 501 个。"));

@@ -2,7 +2,7 @@
 
 #include "invoice/amount_capitals.h"
 #include "invoice/entry_fixture.h"
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 #include "report/ui/designer_window.h"
 #include "report/ui/preview_window.h"
 
@@ -19,7 +19,7 @@ namespace {
 struct PrintFixture : EntryFixture {
     PrintFixture() {
         QDir(db.program.folder()).mkpath(QStringLiteral("report"));
-        QFile::copy(deliveredTemplate(), report::templatePath(db.program.folder()));
+        QFile::copy(deliveredTemplate(), invoice::templatePath(db.program.folder()));
     }
     ~PrintFixture() {
         qDeleteAll(tab.findChildren<PreviewWindow*>(Qt::FindDirectChildrenOnly));
@@ -100,7 +100,7 @@ TEST(PrintFlow, RefusalsAndErrorsStopWithTheirMessages) {
 
 TEST(PrintFlow, MissingTemplateIsToldForBothButtonsAfterStaging) {
     PrintFixture f;
-    QFile::remove(report::templatePath(f.db.program.folder()));
+    QFile::remove(invoice::templatePath(f.db.program.folder()));
     f.fill();
     f.tab.BitBtn2Click();
     f.tab.BitBtn3Click();
@@ -114,7 +114,7 @@ TEST(PrintFlow, MissingTemplateIsToldForBothButtonsAfterStaging) {
 
 TEST(PrintFlow, ADamagedTemplateIsNamedAndNoPreviewOpens) {
     PrintFixture f;
-    writeFile(report::templatePath(f.db.program.folder()), "{\"format\": \"piaoju-report\"");
+    writeFile(invoice::templatePath(f.db.program.folder()), "{\"format\": \"piaoju-report\"");
     f.fill();
     f.tab.BitBtn2Click();
     ASSERT_EQ(f.prompt->texts().size(), 1);

@@ -3,7 +3,7 @@
 #include "invoice/entry_fixture.h"
 #include "platform/encoding.h"
 #include "qrcode/decoder.h"
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 #include "report/pdf_export.h"
 #include "report/renderer.h"
 #include "report/template_file.h"
@@ -22,7 +22,7 @@ struct StagedInvoice : EntryFixture {
     report::PreparedReport prepared;
     StagedInvoice() {
         QDir(db.program.folder()).mkpath(QStringLiteral("report"));
-        QFile::copy(deliveredTemplate(), report::templatePath(db.program.folder()));
+        QFile::copy(deliveredTemplate(), invoice::templatePath(db.program.folder()));
         fill();
         tab.Edit9->setText(QStringLiteral("1234-5678-9012"));
         tab.ComboBox22->setEditText(QStringLiteral("餐饮服务"));
@@ -31,7 +31,7 @@ struct StagedInvoice : EntryFixture {
         tab.printClock = [] { return QTime(14, 7, 9); };
         tab.BitBtn2Click();
         qDeleteAll(tab.findChildren<QMainWindow*>(Qt::FindDirectChildrenOnly));
-        prepared = report::prepareInvoice(db.house, db.program.folder());
+        prepared = invoice::prepareInvoice(db.house, db.program.folder());
     }
 };
 

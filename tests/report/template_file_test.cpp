@@ -1,6 +1,6 @@
 #include "pdf_tools.h"
 
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 #include "report/template_file.h"
 
 #include "support/files.h"
@@ -17,7 +17,7 @@ const QByteArray kGood = R"({"format": "piaoju-report", "version": 1,
 
 QString loadError(const QByteArray& json, const QString& path = QStringLiteral("/p/st.rmf")) {
     try {
-        report::parseTemplate(json, path, report::qkdstFields());
+        report::parseTemplate(json, path, invoice::qkdstFields());
     } catch (const report::TemplateError& e) {
         return QString::fromUtf8(e.what());
     }
@@ -28,7 +28,7 @@ QString loadError(const QByteArray& json, const QString& path = QStringLiteral("
 
 TEST(TemplateFile, ReadsTheFieldsOfAGoodFile) {
     const report::ReportTemplate t =
-        report::parseTemplate(kGood, QStringLiteral("st.rmf"), report::qkdstFields());
+        report::parseTemplate(kGood, QStringLiteral("st.rmf"), invoice::qkdstFields());
     ASSERT_EQ(t.objects.size(), 1u);
     EXPECT_EQ(t.page.height, 139.7);
     EXPECT_EQ(t.objects[0].box, QRectF(10, 20.0, 50, 5)); // kept to 0.1 mm
@@ -107,13 +107,13 @@ TEST(TemplateFile, MissingFileIsNamed) {
 
 TEST(TemplateFile, DeliveredTemplateSavedAndLoadedIsEqualAndOpensWithItsFormat) {
     const report::ReportTemplate delivered =
-        report::loadTemplate(deliveredTemplate(), report::qkdstFields());
+        report::loadTemplate(deliveredTemplate(), invoice::qkdstFields());
     ASSERT_NE(delivered.find(QStringLiteral("Picture1")), nullptr);
     EXPECT_EQ(delivered.find(QStringLiteral("Picture1"))->kind, report::ObjectKind::Picture);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("st.rmf"));
     report::saveTemplate(delivered, path);
-    EXPECT_EQ(report::loadTemplate(path, report::qkdstFields()), delivered);
+    EXPECT_EQ(report::loadTemplate(path, invoice::qkdstFields()), delivered);
     EXPECT_TRUE(
         readFile(path).startsWith("{\n    \"format\": \"piaoju-report\",\n    \"version\": 2,"));
 }
@@ -122,7 +122,7 @@ TEST(TemplateFile, DeliveredTemplateSavedAndLoadedIsEqualAndOpensWithItsFormat) 
 // version 1 file reads as it always did, and knows nothing of a placed scan.
 TEST(TemplateFile, PageSetupAndAPlacedScanRoundTripAndVersionOneReadsAsBefore) {
     report::ReportTemplate t =
-        report::parseTemplate(kGood, QStringLiteral("st.rmf"), report::qkdstFields());
+        report::parseTemplate(kGood, QStringLiteral("st.rmf"), invoice::qkdstFields());
     t.page = {241, 139.7, true, 5, 6.5, 7, 8};
     t.background = {QStringLiteral("report/扫描.png"), 212.5, -3.2, 4.5, true};
     EXPECT_EQ(report::parseTemplate(report::serializeTemplate(t), QStringLiteral("st.rmf")), t);

@@ -1,4 +1,4 @@
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 #include "report/picture_file.h"
 #include "report/prepared_report.h"
 #include "report/template_file.h"
@@ -50,7 +50,7 @@ ReportObject picture(const QString& name, const QString& file) {
 // The message of a template read from `json`; empty when it loads.
 QString loadError(const QByteArray& json) {
     try {
-        report::parseTemplate(json, QStringLiteral("/p/st.rmf"), report::qkdstFields());
+        report::parseTemplate(json, QStringLiteral("/p/st.rmf"), invoice::qkdstFields());
     } catch (const report::TemplateError& e) {
         return QString::fromUtf8(e.what());
     }

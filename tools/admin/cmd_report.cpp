@@ -7,7 +7,7 @@
 #include "platform/atomic_file.h"
 #include "platform/global.h"
 #include "platform/program_folder.h"
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 #include "report/pdf_export.h"
 #include "report/printer_offsets.h"
 #include "report/renderer.h"
@@ -33,18 +33,18 @@ struct Staged {
 Staged stagedInvoice(const QString& folder) {
     const QString program = QDir(folder).absolutePath();
     platform::overrideExecutablePath(QDir(program).filePath(QStringLiteral("piaoju")));
-    if (!QFileInfo(report::templatePath(program)).isFile())
+    if (!QFileInfo(invoice::templatePath(program)).isFile())
         throw std::runtime_error("报表模板没有找到！ (" +
-                                 report::templatePath(program).toStdString() + ")");
+                                 invoice::templatePath(program).toStdString() + ")");
     const TGlobal settings(platform::executablePath());
     Tdbhouse house;
     house.openConnection(QDir(program).filePath(QStringLiteral("kbwDemo.mdb")),
                          settings.databasePassword());
-    const std::vector<report::DataRow> rows = report::qkdstRows(house);
+    const std::vector<report::DataRow> rows = invoice::qkdstRows(house);
     if (rows.empty())
         throw std::runtime_error(
             "没有暂存的票据：sw_djbdy 中没有记录，请先在程序中点击“打印预览”。");
-    return {report::prepareInvoice(house, program),
+    return {invoice::prepareInvoice(house, program),
             report::documentName(rows.front().value(QStringLiteral("fpdm")),
                                  rows.front().value(QStringLiteral("fphm")))};
 }
@@ -133,7 +133,7 @@ int testSheet(const QStringList& args, QTextStream&, QTextStream& err) {
         // The sheet goes on the paper the invoices are printed on: the template's.
         report::Page paper;
         if (args.size() == 2)
-            paper = report::loadTemplate(report::templatePath(QDir(args[1]).absolutePath())).page;
+            paper = report::loadTemplate(invoice::templatePath(QDir(args[1]).absolutePath())).page;
         try {
             report::writePdf(report::testSheet(paper), args[0]);
         } catch (const platform::FileWriteError& e) {

@@ -7,7 +7,7 @@
 #include "invoice/print_staging.h"
 #include "platform/program_folder.h"
 #include "platform/prompt.h"
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 #include "report/pdf_export.h"
 #include "report/template_file.h"
 #include "report/ui/designer_window.h"
@@ -22,7 +22,7 @@ namespace {
 
 // The template's path, or an empty text after the user was told that it is missing.
 QString templateOrMessage(QWidget* parent) {
-    const QString path = report::templatePath(platform::programFolder());
+    const QString path = invoice::templatePath(platform::programFolder());
     if (!QFileInfo(path).isFile()) {
         platform::inform(parent, QStringLiteral("报表模板没有找到！"));
         return {};
@@ -61,7 +61,7 @@ void EntryTab::BitBtn2Click() {
         // Pages are prepared before the window opens: a template or picture that cannot be
         // used is reported and no empty preview is shown.
         auto* preview =
-            new PreviewWindow(report::prepareInvoice(house_, platform::programFolder()), this);
+            new PreviewWindow(invoice::prepareInvoice(house_, platform::programFolder()), this);
         preview->setDocumentName(report::documentName(Edit1->text(), Edit48->text()));
         std::map<QString, QString> titles;
         for (const data::InvoiceColumn& column : data::kInvoiceRecord)
@@ -79,9 +79,9 @@ void EntryTab::BitBtn3Click() {
     if (path.isEmpty())
         return;
     platform::guarded(this, [this, &path] {
-        auto* designer = new DesignerWindow(report::loadTemplate(path, report::qkdstFields()), path,
-                                            report::qkdstFields(), this);
-        designer->setFieldMeanings(report::qkdstMeanings());
+        auto* designer = new DesignerWindow(report::loadTemplate(path, invoice::qkdstFields()), path,
+                                            invoice::qkdstFields(), this);
+        designer->setFieldMeanings(invoice::qkdstMeanings());
         designer->show();
         designer->activateWindow();
     });

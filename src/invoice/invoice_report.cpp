@@ -1,4 +1,4 @@
-#include "report/invoice_report.h"
+#include "invoice/invoice_report.h"
 
 #include "data/dbhouse.h"
 #include "data/invoice_record.h"
@@ -6,7 +6,7 @@
 
 #include <QDir>
 
-namespace report {
+namespace invoice {
 
 QStringList qkdstFields() {
     QStringList fields{QStringLiteral("iid")};
@@ -23,12 +23,12 @@ QHash<QString, QString> qkdstMeanings() {
     return meanings;
 }
 
-std::vector<DataRow> qkdstRows(Tdbhouse& house) {
+std::vector<report::DataRow> qkdstRows(Tdbhouse& house) {
     const QStringList fields = qkdstFields();
-    std::vector<DataRow> rows;
+    std::vector<report::DataRow> rows;
     Tdbhouse::Rows read = house.read(sql::kPrintStaging);
     while (read.next()) {
-        DataRow row;
+        report::DataRow row;
         for (const QString& field : fields)
             row.insert(field, read.value(field).toString());
         rows.push_back(std::move(row));
@@ -40,12 +40,12 @@ QString templatePath(const QString& folder) {
     return QDir(folder).filePath(QStringLiteral("report/st.rmf"));
 }
 
-PreparedReport prepareInvoice(Tdbhouse& house, const QString& folder) {
-    ReportTemplate loaded = loadTemplate(templatePath(folder), qkdstFields());
-    if (ReportObject* qr = loaded.find(QLatin1String(kQrPicture));
-        qr && qr->kind == ObjectKind::Picture)
+report::PreparedReport prepareInvoice(Tdbhouse& house, const QString& folder) {
+    report::ReportTemplate loaded = report::loadTemplate(templatePath(folder), qkdstFields());
+    if (report::ReportObject* qr = loaded.find(QLatin1String(kQrPicture));
+        qr && qr->kind == report::ObjectKind::Picture)
         qr->picture = QStringLiteral("555.bmp");
-    return prepareReport(loaded, qkdstRows(house), folder);
+    return report::prepareReport(loaded, qkdstRows(house), folder);
 }
 
-} // namespace report
+} // namespace invoice
