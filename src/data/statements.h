@@ -25,6 +25,8 @@ inline constexpr const char* kCountOperatorsByNumber[] = {
     "select count(*) as expr1001 from zgxxb where py= :py "};
 inline constexpr const char* kInsertOperator[] = {
     "insert into zgxxb(py,zgxm,bz,mm) values(:py,:zgxm,:bz,:mm)"};
+// Not run by the program; kept with the other statements of its form, as documented there
+// (tests run it).
 inline constexpr const char* kDeleteOperatorByName[] = {"delete from zgxxb where zgxm= :zgxm "};
 // The delivered operator of an older database gets its type, unless it was given one.
 inline constexpr const char* kTypeDeliveredOperator[] = {
@@ -33,9 +35,13 @@ inline constexpr const char* kTypeDeliveredOperator[] = {
 inline constexpr const char* kDeleteOperatorById[] = {"delete from zgxxb where iid= :iid "};
 
 // Payer units.
+// Not run by the program; kept with the other statements of its form, as documented there
+// (tests run it).
 inline constexpr const char* kPayersByIid[] = {"select * from sw_dwmcb order by iid "};
 inline constexpr const char* kPayersByName[] = {
     "select * from sw_dwmcb order by dwmc collate PINYIN ,iid "};
+// Not run by the program; kept with the other statements of its form, as documented there
+// (tests run it).
 inline constexpr const char* kPayersNameLike[] = {
     "select * from sw_dwmcb where dwmc like :dwmc  order by dwmc collate PINYIN ,iid "};
 // The payer lookup's search, by name or by initials as its label invites.
