@@ -1,12 +1,13 @@
 include(GoogleTest)
 
-# piaoju_add_test(NAME [MAIN gui|core|none] SOURCES ... LIBS ...)
+# piaoju_add_test(NAME [MAIN gui|core|none] [LOCK resource] SOURCES ... LIBS ...)
 # Every test program links GoogleTest and the shared test support and registers each of its
 # tests with ctest. MAIN says what runs the tests: a QApplication on the offscreen platform
 # (gui, the default), a QCoreApplication (core), or GoogleTest's own main without any Qt
-# application (none).
+# application (none). LOCK names a resource the program's tests share with others of that
+# lock (a print scheduler): ctest never runs two of them at once.
 function(piaoju_add_test name)
-    cmake_parse_arguments(ARG "" "MAIN" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "MAIN;LOCK" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_MAIN)
         set(ARG_MAIN gui)
     endif()
@@ -22,8 +23,12 @@ function(piaoju_add_test name)
         message(FATAL_ERROR "piaoju_add_test(${name}): MAIN must be gui, core or none")
     endif()
     piaoju_warnings(${name})
+    set(lock)
+    if(ARG_LOCK)
+        set(lock RESOURCE_LOCK ${ARG_LOCK})
+    endif()
     gtest_discover_tests(${name}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock}
         DISCOVERY_TIMEOUT 60
         DISCOVERY_MODE PRE_TEST)
 endfunction()
