@@ -197,9 +197,14 @@ constexpr bool linesAreConsistent() {
             return false;
         inLines += whole ? 0 : 1;
     }
+    // Counted rather than looked up: the sanitizer build cannot compare pointers in a constant
+    // expression.
     for (int line = 1; line <= 4; ++line) {
         for (LinePart part : kParts) {
-            if (lineColumn(line, part) == nullptr)
+            int found = 0;
+            for (const InvoiceColumn& column : kInvoiceRecord)
+                found += column.spot.line == line && column.spot.part == part ? 1 : 0;
+            if (found != 1)
                 return false;
         }
     }
