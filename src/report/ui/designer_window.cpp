@@ -136,6 +136,15 @@ DesignerWindow::DesignerWindow(ReportTemplate edited, QString path, QStringList 
 }
 
 DesignerWindow::~DesignerWindow() {
+    // The child widgets outlive this destructor's body (QWidget deletes them after it), and a
+    // field that loses its focus then would still commit into this half-destroyed window: every
+    // callback and signal from them to this window ends here.
+    properties_->committed = nullptr;
+    view_->zoomStep = nullptr;
+    view_->moveSelection = nullptr;
+    view_->stepSelection = nullptr;
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     // The undo commands and the scene's signals refer to this window; they go first.
     undo_->clear();
     disconnect(scene_, nullptr, this, nullptr);
