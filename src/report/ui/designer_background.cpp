@@ -4,6 +4,7 @@
 #include "platform/bounded_read.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
+#include "report/ui/designer_controls.h"
 #include "report/picture_file.h"
 #include "report/template_limits.h"
 
@@ -94,12 +95,7 @@ BackgroundAlignDialog::BackgroundAlignDialog(QWidget* parent) : QDialog(parent) 
                          box);
         }
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    form->addRow(buttons);
-    connectGuarded(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
-    connectGuarded(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+    addOkCancel(this, form);
 }
 
 QPointF BackgroundAlignDialog::shown(int mark) const {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
+#include "report/ui/designer_controls.h"
 #include "report/template_limits.h"
 
 #include <QComboBox>
@@ -25,10 +26,7 @@ std::optional<int> presetOf(const report::Page& page) {
 namespace {
 
 QDoubleSpinBox* mmBox(QWidget* parent, const char* name, double low, double high) {
-    auto* box = platform::named(new QDoubleSpinBox(parent), name);
-    box->setRange(low, high);
-    box->setDecimals(1);
-    box->setSingleStep(0.1);
+    auto* box = tenthsBox(parent, name, low, high);
     box->setSuffix(QStringLiteral(" mm"));
     return box;
 }
@@ -61,12 +59,7 @@ PageSetupDialog::PageSetupDialog(const report::Page& page, QWidget* parent) : QD
         margins_[i] = mmBox(this, marginNames[i], 0, 500);
         row(marginTexts[i], margins_[i]);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    form->addRow(buttons);
-    connectGuarded(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
-    connectGuarded(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+    addOkCancel(this, form);
 
     width_->setValue(page.width);
     height_->setValue(page.height);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
+#include "report/ui/designer_controls.h"
 #include "report/font_faces.h"
 #include "report/template_limits.h"
 
@@ -20,10 +21,7 @@ using report::ObjectKind;
 namespace {
 
 QDoubleSpinBox* mmBox(QWidget* parent, const char* name, double low, double high) {
-    auto* box = platform::named(new QDoubleSpinBox(parent), name);
-    box->setRange(low, high);
-    box->setDecimals(1);
-    box->setSingleStep(0.1);
+    auto* box = tenthsBox(parent, name, low, high);
     box->setKeyboardTracking(false);
     return box;
 }
