@@ -24,8 +24,10 @@ TFormdl::TFormdl(TGlobal& global, Tdbhouse& house, QWidget* parent)
     : QDialog(parent), global_(global), house_(house) {
     setObjectName(QStringLiteral("Formdl"));
     setWindowTitle(QStringLiteral("用户登陆"));
-    // No system menu and no close box: the dialog is left by its buttons only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // No system menu and no close box: the dialog is left by its buttons only. One size: no
+    // window manager gives it a resize border.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint);
     setFont(platform::formFont(14));
     resize(367, 245);
 

@@ -165,6 +165,7 @@ void TFormxtbf::notice(const QString& text) {
 maintenance::CopyProgress TFormxtbf::progressWindow(const QString& label) {
     auto window = std::make_shared<QProgressDialog>(label, QStringLiteral("取消"), 0, 1000, this);
     window->setWindowTitle(windowTitle());
+    window->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     window->setWindowModality(Qt::WindowModal);
     window->setMinimumDuration(500); // a small database is done before it would show
     window->setAutoReset(false);

@@ -76,6 +76,9 @@ CalibrationDialog::CalibrationDialog(const QString& printer, const report::Page&
     buttons->addWidget(btnSave);
     buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
+    // One size, the one its contents need: no window manager gives it a resize border.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     layout->addWidget(help);
     layout->addLayout(form);
     layout->addLayout(buttons);

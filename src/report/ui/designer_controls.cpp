@@ -22,6 +22,10 @@ void addOkCancel(QDialog* dialog, QFormLayout* form) {
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     form->addRow(buttons);
+    // The dialogs that end in this row have one size: no window manager gives them a resize
+    // border.
+    form->setSizeConstraint(QLayout::SetFixedSize);
+    dialog->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     platform::ui::connectGuarded(buttons, &QDialogButtonBox::accepted, dialog,
                                  [dialog] { dialog->accept(); });
     platform::ui::connectGuarded(buttons, &QDialogButtonBox::rejected, dialog,

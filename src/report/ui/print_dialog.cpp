@@ -48,6 +48,10 @@ PrintDialog::PrintDialog(const QStringList& printers, const QString& chosen,
     layout->addLayout(form);
     layout->addLayout(buttons);
     setMinimumWidth(420);
+    // One size, the one its contents need (the offsets' line may wrap to another printer's):
+    // no window manager gives it a resize border.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 
     connectGuarded(printerBox, &QComboBox::currentTextChanged, this, [this] { showOffsets(); });
     connectGuarded(btnPrint, &QPushButton::clicked, this, [this] { accept(); });
