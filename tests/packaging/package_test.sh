@@ -122,6 +122,12 @@ EOF
     # Errors fail; warnings and notes are said, and the note of the change lists them.
     lintian --fail-on error --display-level '>=warning' "$deb" ||
         fail "lintian found errors"
+    # The store package's only errors are the layout the stores demand: every file under
+    # /opt/apps, the copyright and changelog there rather than in /usr/share/doc.
+    local store_errors
+    store_errors=$(lintian --display-level '>=error' "$store" 2>/dev/null | grep '^E:' |
+        grep -v -e ' dir-or-file-in-opt ' -e ' no-copyright-file$' -e ' no-changelog ' || true)
+    [ -z "$store_errors" ] || fail "lintian on the store package: $store_errors"
     echo "package_contents: $(basename "$deb") $(stat -c %s "$deb") bytes," \
         "installed size $(dpkg-deb -f "$deb" Installed-Size) KiB"
 }
