@@ -71,6 +71,25 @@ TEST(AdminFolder, TheFolderComesFromTheOptionOrTheFirstWord) {
     // The folder given twice is a usage error, not a guess.
     EXPECT_EQ(admin({"query", "--folder", a, b}).status, 2);
     EXPECT_EQ(admin({"query", "--folder", a, "--folder", b}).status, 2);
+
+    // test-sheet takes its folder last, by --folder or as a word, for the paper of its template.
+    const QString sheet = three.dir.filePath("sheet.pdf");
+    const AdminRun noTemplate = admin({"test-sheet", "--folder", a, sheet});
+    EXPECT_EQ(noTemplate.status, 1) << noTemplate.err.toStdString();
+    ASSERT_TRUE(QDir(a).mkpath("report"));
+    writeFile(three.dir.filePath("report/st.rmf"),
+              readFile(QStringLiteral(PIAOJU_SOURCE_DIR "/resources/report/st.rmf")));
+    for (const QStringList& args :
+         {QStringList{"test-sheet", sheet, "--folder=" + a}, QStringList{"test-sheet", sheet, a}}) {
+        QFile::remove(sheet);
+        const AdminRun run = admin(args);
+        EXPECT_EQ(run.status, 0) << args.join(' ').toStdString() << run.err.toStdString();
+        // The delivered form is 210 × 139.7 mm: 396 points high, not A4's 842.
+        const auto box = QRegularExpression(QStringLiteral("/MediaBox \\[0 0 [\\d.]+ ([\\d.]+)\\]"))
+                             .match(QString::fromLatin1(readFile(sheet)));
+        ASSERT_TRUE(box.hasMatch()) << args.join(' ').toStdString();
+        EXPECT_NEAR(box.captured(1).toDouble(), 396.0, 1.0);
+    }
 }
 
 TEST(AdminFolder, WithoutAFolderACommandIsAUsageErrorAndTouchesNothing) {
@@ -79,8 +98,17 @@ TEST(AdminFolder, WithoutAFolderACommandIsAUsageErrorAndTouchesNothing) {
     SeededFolder other(5);
     const QByteArray before = readFile(other.dir.filePath("kbwDemo.mdb"));
     EXPECT_EQ(admin({"backup", other.dir.path()}, home.dir.path()).status, 2);
-    EXPECT_EQ(admin({"query"}, home.dir.path()).status, 2);
+    const AdminRun query = admin({"query"}, home.dir.path());
+    EXPECT_EQ(query.status, 2);
     EXPECT_EQ(readFile(other.dir.filePath("kbwDemo.mdb")), before);
+    // A wrong command line is answered in Chinese with the command's usage.
+    EXPECT_TRUE(
+        query.err.startsWith(QStringLiteral("用法：piaoju-admin query --folder 程序文件夹")))
+        << query.err.toStdString();
+    const AdminRun unknown = admin({"bakup"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.err.startsWith(QStringLiteral("piaoju-admin：没有命令 bakup")))
+        << unknown.err.toStdString();
 }
 
 TEST(AdminFolder, HelpIsChineseAndNamesEveryCommand) {
@@ -107,8 +135,8 @@ TEST(AdminFolder, HelpIsChineseAndNamesEveryCommand) {
         EXPECT_TRUE(one.out.startsWith(QStringLiteral("用法：piaoju-admin ") + command))
             << one.out.toStdString();
     }
-    EXPECT_TRUE(admin({"backup", "--help"})
-                    .out.contains(QStringLiteral("--folder 程序文件夹 备份文件夹")));
+    EXPECT_TRUE(
+        admin({"backup", "--help"}).out.contains(QStringLiteral("--folder 程序文件夹 备份文件夹")));
 
     // The bash completion offers exactly these commands.
     const QString completion = QString::fromUtf8(readFile(

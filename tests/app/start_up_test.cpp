@@ -13,7 +13,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -21,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <gtest/gtest.h>
+#include <memory>
 
 using Action = CommandLine::Action;
 
@@ -153,6 +157,8 @@ TEST_F(QtChinese, FileAndPrintDialogsAndStandardButtonsSpeakChinese) {
     files.setAcceptMode(QFileDialog::AcceptOpen);
     EXPECT_TRUE(buttonTexts(files).contains(QStringLiteral("打开(&O)")));
     files.hide();
+    // The type column beside each folder, which Qt's own translation leaves in English.
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
 
     QPrinter printer;
     QPrintDialog print(&printer);
@@ -171,8 +177,21 @@ TEST_F(QtChinese, FileAndPrintDialogsAndStandardButtonsSpeakChinese) {
                          QDialogButtonBox::No);
     EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    const QRegularExpression englishWord(QStringLiteral("[A-Za-z]{2}"));
     for (const auto which : {QDialogButtonBox::Yes, QDialogButtonBox::No})
-        EXPECT_FALSE(
-            box.button(which)->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}"))))
+        EXPECT_FALSE(box.button(which)->text().contains(englishWord))
             << box.button(which)->text().toStdString();
+
+    // The menu of every text field's right button: undo, cut, copy, paste, select all.
+    QLineEdit field;
+    const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    int named = 0;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        ++named;
+        const QString words = action->text().section(QLatin1Char('\t'), 0, 0); // not Ctrl+Z
+        EXPECT_FALSE(words.contains(englishWord)) << action->text().toStdString();
+    }
+    EXPECT_GE(named, 6);
 }

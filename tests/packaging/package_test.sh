@@ -122,6 +122,12 @@ EOF
     # Errors fail; warnings and notes are said, and the note of the change lists them.
     lintian --fail-on error --display-level '>=warning' "$deb" ||
         fail "lintian found errors"
+    # The store package's only errors are the layout the stores demand: every file under
+    # /opt/apps, the copyright and changelog there rather than in /usr/share/doc.
+    local store_errors
+    store_errors=$(lintian --display-level '>=error' "$store" 2>/dev/null | grep '^E:' |
+        grep -v -e ' dir-or-file-in-opt ' -e ' no-copyright-file$' -e ' no-changelog ' || true)
+    [ -z "$store_errors" ] || fail "lintian on the store package: $store_errors"
     echo "package_contents: $(basename "$deb") $(stat -c %s "$deb") bytes," \
         "installed size $(dpkg-deb -f "$deb" Installed-Size) KiB"
 }
@@ -160,10 +166,14 @@ install_test() {
     echo "apt-get installed: $(comm -13 "$before" <(dpkg-query -W -f='${binary:Package}\n' | sort) | tr '\n' ' ')"
     /usr/bin/piaoju --version | grep -qx "piaoju $version" || fail "/usr/bin/piaoju --version"
 
-    # A fresh user: nothing in HOME yet. The login dialog opens the database when it shows, so
-    # the database open in the process after the lay-out says the dialog is up.
+    # A fresh user without privileges (nobody, who owns only the new HOME): what the package
+    # installed must be readable by anybody. The login dialog opens the database when it
+    # shows, so the database open in the process after the lay-out says the dialog is up.
     local data=$home/.local/share/piaoju
-    env -u PIAOJU_HOME -u XDG_DATA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
+    chown 65534:65534 "$home"
+    setpriv --reuid=65534 --regid=65534 --clear-groups \
+        env -u PIAOJU_HOME -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME \
+        -u XDG_RUNTIME_DIR HOME="$home" QT_QPA_PLATFORM=offscreen \
         /usr/bin/piaoju >"$work/start.log" 2>&1 &
     program=$!
     local up=

@@ -4,11 +4,11 @@
 
 #include "command.h"
 
-#include "maintenance/backup.h"
 #include "data/dbhouse.h"
 #include "data/errors.h"
-#include "maintenance/restore.h"
 #include "data/schema.h"
+#include "maintenance/backup.h"
+#include "maintenance/restore.h"
 #include "platform/global.h"
 
 #include <QDir>
@@ -32,12 +32,9 @@ Program programIn(const QString& folder) {
 
 // Runs `work` on the database of the program folder `args[0]`, connected as the program
 // connects; reports any failure on `err`. Returns the exit status.
-template <class Work>
-int onProgram(const QStringList& args, const char* usage, QTextStream& err, Work work) {
-    if (args.size() != 2) {
-        err << "usage: piaoju-admin " << usage << '\n';
-        return 2;
-    }
+template <class Work> int onProgram(const QStringList& args, QTextStream& err, Work work) {
+    if (args.size() != 2)
+        return kUsageStatus;
     try {
         const Program program = programIn(args[0]);
         Tdbhouse house;
@@ -53,25 +50,21 @@ int onProgram(const QStringList& args, const char* usage, QTextStream& err, Work
 }
 
 int backup(const QStringList& args, QTextStream& out, QTextStream& err) {
-    return onProgram(args, "backup PROGRAM_FOLDER DEST_FOLDER", err,
-                     [&](const Program& program, Tdbhouse& house) {
-                         // A folder named on the command line is where the shell stands, not
-                         // in the program folder as a name typed into the dialog is.
-                         const maintenance::Backed backed = maintenance::backupDatabase(
-                             house, program.key, QFileInfo(args[1]).absoluteFilePath(),
-                             program.folder);
-                         out << maintenance::backedText(backed) << '\n'
-                             << "备份文件：" << backed.file << '\n';
-                     });
+    return onProgram(args, err, [&](const Program& program, Tdbhouse& house) {
+        // A folder named on the command line is where the shell stands, not
+        // in the program folder as a name typed into the dialog is.
+        const maintenance::Backed backed = maintenance::backupDatabase(
+            house, program.key, QFileInfo(args[1]).absoluteFilePath(), program.folder);
+        out << maintenance::backedText(backed) << '\n' << "备份文件：" << backed.file << '\n';
+    });
 }
 
 int restore(const QStringList& args, QTextStream& out, QTextStream& err) {
-    return onProgram(args, "restore PROGRAM_FOLDER BACKUP_FILE", err,
-                     [&](const Program& program, Tdbhouse& house) {
-                         const maintenance::Restored restored =
-                             maintenance::restoreDatabase(house, program.database, args[1], program.key);
-                         out << maintenance::restoredText(restored) << '\n';
-                     });
+    return onProgram(args, err, [&](const Program& program, Tdbhouse& house) {
+        const maintenance::Restored restored =
+            maintenance::restoreDatabase(house, program.database, args[1], program.key);
+        out << maintenance::restoredText(restored) << '\n';
+    });
 }
 
 } // namespace

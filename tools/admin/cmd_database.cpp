@@ -12,10 +12,8 @@
 namespace {
 
 int newDatabase(const QStringList& args, QTextStream&, QTextStream& err) {
-    if (args.size() != 1) {
-        err << "usage: piaoju-admin new-database PATH\n";
-        return 2;
-    }
+    if (args.size() != 1)
+        return kUsageStatus;
     const QFileInfo target(args.first());
     // The key is the one the program beside the file will use: its settings, or the delivered.
     const TGlobal settings(target.absoluteDir().filePath(QStringLiteral("piaoju")));

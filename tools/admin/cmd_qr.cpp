@@ -78,9 +78,8 @@ QString parse(QStringList args, Options& options) {
 int runQrPbm(const QStringList& args, QTextStream& out, QTextStream& err) {
     Options options;
     if (const QString error = parse(args, options); !error.isEmpty()) {
-        err << "piaoju-admin qr-pbm: " << error << "\nusage: piaoju-admin qr-pbm " << kUsage
-            << '\n';
-        return 2;
+        err << "piaoju-admin qr-pbm: " << error << '\n';
+        return kUsageStatus;
     }
 
     // The same writes, in the same order of effect, as the component's properties.

@@ -70,11 +70,8 @@ int seedInvoices(const QStringList& args, QTextStream&, QTextStream& err) {
             ok = false;
         }
     }
-    if (!ok) {
-        err << "usage: piaoju-admin seed-invoices PROGRAM_FOLDER N [--seed S] "
-               "[--order typed|random]\n";
-        return 2;
-    }
+    if (!ok)
+        return kUsageStatus;
     return reporting(err, [&] {
         Tdbhouse house;
         openFolder(house, args[0]);
@@ -83,14 +80,10 @@ int seedInvoices(const QStringList& args, QTextStream&, QTextStream& err) {
     });
 }
 
-constexpr auto kFilterUsage = "[--code P] [--from D] [--to D] [--payer P]";
-
 int queryInvoices(const QStringList& args, QTextStream& out, QTextStream& err) {
     query::InvoiceFilter filter;
-    if (args.isEmpty() || !readFilter(args.mid(1), filter)) {
-        err << "usage: piaoju-admin query PROGRAM_FOLDER " << kFilterUsage << '\n';
-        return 2;
-    }
+    if (args.isEmpty() || !readFilter(args.mid(1), filter))
+        return kUsageStatus;
     return reporting(err, [&] {
         Tdbhouse house;
         openFolder(house, args[0]);
@@ -104,10 +97,8 @@ int queryInvoices(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 int exportXls(const QStringList& args, QTextStream& out, QTextStream& err) {
     query::InvoiceFilter filter;
-    if (args.size() < 2 || !readFilter(args.mid(2), filter)) {
-        err << "usage: piaoju-admin export-xls PROGRAM_FOLDER OUT.xls " << kFilterUsage << '\n';
-        return 2;
-    }
+    if (args.size() < 2 || !readFilter(args.mid(2), filter))
+        return kUsageStatus;
     return reporting(err, [&] {
         Tdbhouse house;
         openFolder(house, args[0]);

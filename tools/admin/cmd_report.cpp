@@ -4,10 +4,10 @@
 #include "command.h"
 
 #include "data/dbhouse.h"
+#include "invoice/invoice_report.h"
 #include "platform/atomic_file.h"
 #include "platform/global.h"
 #include "platform/program_folder.h"
-#include "invoice/invoice_report.h"
 #include "report/pdf_export.h"
 #include "report/printer_offsets.h"
 #include "report/renderer.h"
@@ -58,9 +58,6 @@ bool readOffset(const QString& word, double& out) {
     return true;
 }
 
-constexpr const char* kRenderPdfUsage =
-    "usage: piaoju-admin render-pdf PROGRAM_FOLDER OUT.pdf [--offset-x MM --offset-y MM]\n";
-
 int renderPdf(const QStringList& args, QTextStream&, QTextStream& err) {
     QStringList rest = args;
     QPointF offset;
@@ -72,16 +69,13 @@ int renderPdf(const QStringList& args, QTextStream&, QTextStream& err) {
             readOffset(rest.takeFirst(), value)) {
             (word == "--offset-x" ? offset.rx() : offset.ry()) = value;
         } else if (word.startsWith("--")) {
-            err << kRenderPdfUsage;
-            return 2;
+            return kUsageStatus;
         } else {
             positional << word;
         }
     }
-    if (positional.size() != 2) {
-        err << kRenderPdfUsage;
-        return 2;
-    }
+    if (positional.size() != 2)
+        return kUsageStatus;
     try {
         const report::PreparedReport prepared = stagedInvoice(positional[0]).prepared;
         try {
@@ -99,10 +93,8 @@ int renderPdf(const QStringList& args, QTextStream&, QTextStream& err) {
 }
 
 int printStaged(const QStringList& args, QTextStream&, QTextStream& err) {
-    if (args.size() != 2) {
-        err << "usage: piaoju-admin print PROGRAM_FOLDER PRINTER\n";
-        return 2;
-    }
+    if (args.size() != 2)
+        return kUsageStatus;
     try {
         const Staged staged = stagedInvoice(args[0]);
         if (!report::printerExists(args[1]))
@@ -125,10 +117,8 @@ int printStaged(const QStringList& args, QTextStream&, QTextStream& err) {
 }
 
 int testSheet(const QStringList& args, QTextStream&, QTextStream& err) {
-    if (args.isEmpty() || args.size() > 2) {
-        err << "usage: piaoju-admin test-sheet OUT.pdf [PROGRAM_FOLDER]\n";
-        return 2;
-    }
+    if (args.isEmpty() || args.size() > 2)
+        return kUsageStatus;
     try {
         // The sheet goes on the paper the invoices are printed on: the template's.
         report::Page paper;

@@ -11,23 +11,20 @@ extern const AdminCommand kPinyinCommand;
 
 namespace {
 
-int runOnText(const QStringList& args, QTextStream& out, QTextStream& err, const char* name,
-              QString (*convert)(QStringView)) {
-    if (args.size() != 1) {
-        err << "usage: piaoju-admin " << name << " TEXT\n";
-        return 2;
-    }
+int runOnText(const QStringList& args, QTextStream& out, QString (*convert)(QStringView)) {
+    if (args.size() != 1)
+        return kUsageStatus;
     out << convert(args.front()) << '\n';
     return 0;
 }
 
-int runCapitals(const QStringList& args, QTextStream& out, QTextStream& err) {
-    return runOnText(args, out, err, "capitals", invoice::AmountToCapitals);
+int runCapitals(const QStringList& args, QTextStream& out, QTextStream&) {
+    return runOnText(args, out, invoice::AmountToCapitals);
 }
 
 // Through GB18030 bytes, as the program computes every mnemonic it stores.
-int runPinyin(const QStringList& args, QTextStream& out, QTextStream& err) {
-    return runOnText(args, out, err, "pinyin", reference::PinyinInitials);
+int runPinyin(const QStringList& args, QTextStream& out, QTextStream&) {
+    return runOnText(args, out, reference::PinyinInitials);
 }
 
 } // namespace

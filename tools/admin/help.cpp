@@ -28,7 +28,7 @@ constexpr CommandHelp kHelp[] = {
     {"render-pdf", "--folder 程序文件夹 输出.pdf [--offset-x 毫米 --offset-y 毫米]",
      "把最近一次“打印预览”的票据按报表模板输出为 PDF"},
     {"print", "--folder 程序文件夹 打印机", "把同一张票据按打印机的偏移打印到 CUPS 打印机"},
-    {"test-sheet", "输出.pdf [程序文件夹]",
+    {"test-sheet", "输出.pdf [--folder 程序文件夹]",
      "打印机校准页，用程序文件夹中报表模板的纸张（不给时用 A4）"},
     {"seed-invoices", "--folder 程序文件夹 张数 [--seed 种子] [--order typed|random]",
      "写入虚构的票据（用于测试性能）；typed：日期随录入顺序递增，random：日期随机分布（默认）"},
@@ -55,8 +55,8 @@ QString line(const AdminCommand& command) {
 }
 
 constexpr auto kFolderNote =
-    "程序文件夹：用 --folder 指定，或照旧作为第一个参数给出；安装的程序的数据文件夹是\n"
-    "~/.local/share/piaoju。\n";
+    "程序文件夹：用 --folder 指定；也可以照旧省去 --folder，只写文件夹。安装的程序的数据\n"
+    "文件夹是 ~/.local/share/piaoju。\n";
 
 constexpr auto kExitNote = "退出状态：0 成功；1 失败（原因写在标准错误上）；2 用法有误。\n";
 
@@ -80,7 +80,20 @@ void printCommandHelp(const AdminCommand& command, QTextStream& out) {
     out << "用法：" << line(command) << '\n';
     if (const CommandHelp* help = helpOf(command))
         out << QString::fromUtf8(help->purpose) << '\n';
-    if (QLatin1String(command.usage).startsWith(QLatin1String("PROGRAM_FOLDER")))
+    if (QLatin1String(command.usage).contains(QLatin1String("PROGRAM_FOLDER")))
         out << '\n' << QString::fromUtf8(kFolderNote);
     out << '\n' << QString::fromUtf8(kExitNote);
+}
+
+void printUsage(std::span<const AdminCommand> commands, QTextStream& err) {
+    err << "用法：piaoju-admin 命令 [参数...]\n"
+           "piaoju-admin --help 说明每个命令。\n\n"
+           "命令：\n";
+    for (const AdminCommand& command : commands)
+        err << "  " << line(command).mid(13) << '\n';
+}
+
+void printCommandUsage(const AdminCommand& command, QTextStream& err) {
+    err << "用法：" << line(command) << '\n'
+        << "piaoju-admin " << command.name << " --help 说明这个命令。\n";
 }

@@ -26,27 +26,28 @@ extern const AdminCommand kExportXlsCommand;
 bool adminCommandDraws(const char* name);
 
 static const std::array kCommands{
-    kNewDatabaseCommand,  kCapitalsCommand, kPinyinCommand,    kQrPbmCommand,
-    kGlossaryCommand,     kBackupCommand,   kRestoreCommand,   kRenderPdfCommand,
-    kPrintCommand,        kTestSheetCommand, kSeedInvoicesCommand, kQueryCommand,
-    kExportXlsCommand,
+    kNewDatabaseCommand,  kCapitalsCommand, kPinyinCommand,    kQrPbmCommand, kGlossaryCommand,
+    kBackupCommand,       kRestoreCommand,  kRenderPdfCommand, kPrintCommand, kTestSheetCommand,
+    kSeedInvoicesCommand, kQueryCommand,    kExportXlsCommand,
 };
 
-static void printUsage(QTextStream& err) {
-    err << "usage: piaoju-admin COMMAND [ARGS...]\n\ncommands:\n";
-    for (const AdminCommand& command : kCommands)
-        err << "  " << command.name << ' ' << command.usage << '\n';
+// Where a command reads its program folder: as its first word (PROGRAM_FOLDER ...), as an
+// optional last word (... [PROGRAM_FOLDER]), or nowhere.
+enum class FolderWord { None, First, Last };
+
+static FolderWord folderWord(const AdminCommand& command) {
+    const QLatin1String usage(command.usage);
+    if (usage.startsWith(QLatin1String("PROGRAM_FOLDER")))
+        return FolderWord::First;
+    if (usage.endsWith(QLatin1String("[PROGRAM_FOLDER]")))
+        return FolderWord::Last;
+    return FolderWord::None;
 }
 
-// Commands that work on a program folder name it first in their usage.
-static bool takesProgramFolder(const AdminCommand& command) {
-    return QLatin1String(command.usage).startsWith(QLatin1String("PROGRAM_FOLDER"));
-}
-
-// Puts the folder of `--folder DIR` (anywhere among the words) first, where every such command
-// reads its program folder; without it the first word is the folder, as ever. There is no
-// default folder: with one word missing, `backup DIR` would back another folder up into DIR.
-static QStringList withProgramFolder(QStringList args) {
+// Puts the folder of `--folder DIR` (anywhere among the words) where the command reads its
+// program folder; without it the folder's word is where it always was. There is no default
+// folder: with one word missing, `backup DIR` would back another folder up into DIR.
+static QStringList withProgramFolder(QStringList args, FolderWord where) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         QString folder;
         if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) {
@@ -58,7 +59,10 @@ static QStringList withProgramFolder(QStringList args) {
         } else {
             continue;
         }
-        args.prepend(folder);
+        if (where == FolderWord::First)
+            args.prepend(folder);
+        else
+            args.append(folder);
         break;
     }
     return args;
@@ -81,8 +85,8 @@ int main(int argc, char** argv) {
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
-        printUsage(err);
-        return 2;
+        printUsage(kCommands, err);
+        return kUsageStatus;
     }
     const QString name = args.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
@@ -101,9 +105,14 @@ int main(int argc, char** argv) {
             printCommandHelp(command, out);
             return 0;
         }
-        return command.run(takesProgramFolder(command) ? withProgramFolder(args) : args, out, err);
+        const FolderWord where = folderWord(command);
+        const int status = command.run(
+            where == FolderWord::None ? args : withProgramFolder(args, where), out, err);
+        if (status == kUsageStatus)
+            printCommandUsage(command, err);
+        return status;
     }
-    err << "piaoju-admin: unknown command " << name << "\n\n";
-    printUsage(err);
-    return 2;
+    err << "piaoju-admin：没有命令 " << name << "\n\n";
+    printUsage(kCommands, err);
+    return kUsageStatus;
 }
