@@ -104,6 +104,28 @@ long statusKiB(const char* field) {
     return -1;
 }
 
+// The process's resident memory now, in MiB: all of it, and the part that is no file's
+// (the heap and the other anonymous maps; the rest is the program's libraries, mapped fonts
+// and other files).
+struct Resident {
+    double all = 0;
+    double anonymous = 0;
+};
+Resident resident() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    Resident now;
+    while (std::getline(rollup, line)) {
+        auto field = [&](const char* name, double& to) {
+            if (line.rfind(name, 0) == 0)
+                to = std::stod(line.substr(std::char_traits<char>::length(name))) / 1024.0;
+        };
+        field("Rss:", now.all);
+        field("Anonymous:", now.anonymous);
+    }
+    return now;
+}
+
 // Measures how far the resident memory rises above where it stands now.
 class PeakGrowth {
 public:
@@ -142,6 +164,7 @@ void AdminExport(benchmark::State& state) {
     }
     state.counters["rows"] = rows;
     state.counters["peak_MiB"] = peak;
+    state.counters["process_MiB"] = static_cast<double>(statusKiB("VmHWM:")) / 1024.0;
     state.SetLabel(shape.name);
 }
 
@@ -149,11 +172,15 @@ void AdminExport(benchmark::State& state) {
 void TabExport(benchmark::State& state) {
     const Shape& shape = kShapes[state.range(0)];
     const QString path = outFile("tab");
+    house();
+    const Resident before = resident();
     QueryTab tab(house());
     tab.chooseExportFile = [&](QWidget*) { return std::optional<QString>(path); };
     tab.openExport = [](const QString&) { return true; };
     tab.resize(1200, 700);
     tab.show();
+    QApplication::processEvents();
+    const Resident shown = resident();
     double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -176,6 +203,10 @@ void TabExport(benchmark::State& state) {
     }
     state.counters["rows"] = std::min(house().qdjcx.rowCount(), query::kMaxExportRows);
     state.counters["peak_MiB"] = peak;
+    // What the shown tab holds before its first export: all of it, and the part no file's.
+    state.counters["shown_MiB"] = shown.all - before.all;
+    state.counters["shown_anon_MiB"] = shown.anonymous - before.anonymous;
+    state.counters["process_MiB"] = static_cast<double>(statusKiB("VmHWM:")) / 1024.0;
     state.SetLabel(shape.name);
 }
 

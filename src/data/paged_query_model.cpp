@@ -2,6 +2,7 @@
 
 #include "data/dbhouse.h"
 #include "data/errors.h"
+#include "data/sqlcipher_result.h"
 #include "data/statements.h"
 #include "platform/numbers.h"
 
@@ -119,20 +120,31 @@ const PagedQueryModel::Row* PagedQueryModel::row(int index) const {
     return local < p.rows.size() ? &p.rows[local] : nullptr;
 }
 
+namespace {
+
+// The statement of rows [first, first + count) of `source`, executed forward only.
+QSqlQuery executedRows(const QSqlDatabase& db, const PagedQueryModel::Source& source, int first,
+                       int count) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(source.rows + QString::fromUtf8(sql::kPageLimit)))
+        throw StatementError(messageOf(query.lastError()));
+    query.bindValue(QStringLiteral(":limit"), count);
+    query.bindValue(QStringLiteral(":offset"), first);
+    for (const auto& [name, value] : source.bindings)
+        query.bindValue(name, value);
+    if (!query.exec())
+        throw StatementError(messageOf(query.lastError()));
+    return query;
+}
+
+} // namespace
+
 bool PagedQueryModel::readRows(
     int first, int count, const std::function<bool(const std::vector<QVariant>&)>& visit) const {
     if (!house_ || count <= 0)
         return true;
-    QSqlQuery query(house_->democnn);
-    query.setForwardOnly(true);
-    if (!query.prepare(source_.rows + QString::fromUtf8(sql::kPageLimit)))
-        throw StatementError(messageOf(query.lastError()));
-    query.bindValue(QStringLiteral(":limit"), count);
-    query.bindValue(QStringLiteral(":offset"), first);
-    for (const auto& [name, value] : source_.bindings)
-        query.bindValue(name, value);
-    if (!query.exec())
-        throw StatementError(messageOf(query.lastError()));
+    QSqlQuery query = executedRows(house_->democnn, source_, first, count);
     const int columns = columns_.count();
     Row values(static_cast<size_t>(columns));
     while (query.next()) {
@@ -144,6 +156,22 @@ bool PagedQueryModel::readRows(
     if (query.lastError().isValid())
         throw StatementError(messageOf(query.lastError()));
     return true;
+}
+
+bool PagedQueryModel::readEngineRows(int first, int count,
+                                     const std::function<bool(const EngineRow&)>& visit) const {
+    if (!house_ || count <= 0)
+        return true;
+    QSqlQuery query = executedRows(house_->democnn, source_, first, count);
+    // The program's connections are all of our driver.
+    auto* result = dynamic_cast<SqlCipherResult*>(const_cast<QSqlResult*>(query.result()));
+    if (!result)
+        throw StatementError(QStringLiteral("数据库连接不支持逐行读取"));
+    if (result->readEngineRows(visit))
+        return true;
+    if (query.lastError().isValid())
+        throw StatementError(messageOf(query.lastError()));
+    return false;
 }
 
 QVariant PagedQueryModel::value(int rowIndex, int column) const {

@@ -15,6 +15,8 @@ class Tdbhouse;
 
 namespace data {
 
+class EngineRow;
+
 // A grid model over a query result of any size. It knows the number of rows from a count
 // the caller ran, and reads rows a page at a time as the grid asks for them, from whichever
 // end of the result is nearer; only a few pages are kept. Closing or reopening it drops those
@@ -56,6 +58,10 @@ public:
     // Returns whether every row was visited. Throws data::StatementError.
     bool readRows(int first, int count,
                   const std::function<bool(const std::vector<QVariant>&)>& visit) const;
+    // The same, each row handed over as the engine holds it (no value copied that is not
+    // asked for): for reading many rows once.
+    bool readEngineRows(int first, int count,
+                        const std::function<bool(const EngineRow&)>& visit) const;
     // The value of `column` in `row`, by the column's index.
     QVariant value(int row, int column) const;
 

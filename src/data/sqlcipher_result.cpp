@@ -1,5 +1,6 @@
 #include "data/sqlcipher_result.h"
 
+#include "data/engine_row.h"
 #include "data/sqlcipher_driver.h"
 #include "data/sqlite_api.h"
 
@@ -41,6 +42,43 @@ QVariant columnValue(sqlite3_stmt* stmt, int i, QMetaType declared) {
 
 } // namespace
 
+namespace data {
+
+int EngineRow::columns() const {
+    return sqlite3_column_count(stmt_);
+}
+
+EngineRow::Kind EngineRow::kind(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+        return Kind::Integer;
+    case SQLITE_FLOAT:
+        return Kind::Real;
+    case SQLITE_TEXT:
+        return Kind::Text;
+    case SQLITE_BLOB:
+        return Kind::Blob;
+    default:
+        return Kind::Null;
+    }
+}
+
+long long EngineRow::integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+double EngineRow::real(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
+
+QByteArrayView EngineRow::bytes(int column) const {
+    // The pointer first, then the size: the size is that of the form just asked for.
+    const void* data = sqlite3_column_blob(stmt_, column);
+    return {static_cast<const char*>(data), sqlite3_column_bytes(stmt_, column)};
+}
+
+} // namespace data
+
 SqlCipherResult::SqlCipherResult(const SqlCipherDriver* driver)
     : QSqlResult(driver), driver_(driver) {}
 
@@ -79,6 +117,7 @@ bool SqlCipherResult::prepare(const QString& query) {
     setAt(QSql::BeforeFirstRow);
     setSelect(false);
     columns_.clear();
+    types_.clear();
     sqlite3* db = driver_->connection();
     if (!db) {
         setEngineError(QStringLiteral("Unable to prepare statement"), QSqlError::ConnectionError);
@@ -105,6 +144,7 @@ bool SqlCipherResult::prepare(const QString& query) {
         QSqlField field(QString::fromUtf8(sqlite3_column_name(stmt_, i)),
                         typeOfDeclared(sqlite3_column_decltype(stmt_, i)));
         columns_.append(field);
+        types_.push_back(field.metaType());
     }
     return true;
 }
@@ -257,9 +297,9 @@ bool SqlCipherResult::stepRow() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {
         std::vector<QVariant> values;
-        values.reserve(static_cast<size_t>(columns_.count()));
-        for (int i = 0; i < columns_.count(); ++i)
-            values.push_back(columnValue(stmt_, i, columns_.field(i).metaType()));
+        values.reserve(types_.size());
+        for (size_t i = 0; i < types_.size(); ++i)
+            values.push_back(columnValue(stmt_, static_cast<int>(i), types_[i]));
         if (isForwardOnly() && rows_.size() > 1) {
             // Keep the current row and the new one only.
             firstCached_ += static_cast<int>(rows_.size()) - 1;
@@ -273,6 +313,37 @@ bool SqlCipherResult::stepRow() {
         setEngineError(QStringLiteral("Unable to fetch row"), QSqlError::StatementError);
     sqlite3_reset(stmt_); // releases locks; the cached rows stay
     return false;
+}
+
+bool SqlCipherResult::readEngineRows(const std::function<bool(const data::EngineRow&)>& visit) {
+    if (!isActive() || !isSelect() || !stmt_)
+        return false;
+    // Only straight after exec(): the engine then stands on the first row, which exec() kept.
+    if (exhausted_)
+        return !lastError().isValid(); // no row at all
+    if (at() != QSql::BeforeFirstRow || firstCached_ != 0 || rows_.size() != 1) {
+        setLastError(QSqlError(QStringLiteral("Unable to fetch row"),
+                               QStringLiteral("rows were read before"), QSqlError::StatementError));
+        return false;
+    }
+    rows_.clear();
+    const data::EngineRow row(stmt_);
+    for (;;) {
+        if (!visit(row)) {
+            detachFromResultSet();
+            return false;
+        }
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            continue;
+        exhausted_ = true;
+        setAt(QSql::AfterLastRow);
+        const bool done = rc == SQLITE_DONE;
+        if (!done)
+            setEngineError(QStringLiteral("Unable to fetch row"), QSqlError::StatementError);
+        sqlite3_reset(stmt_);
+        return done;
+    }
 }
 
 const std::vector<QVariant>* SqlCipherResult::row(int i) const {

@@ -5,7 +5,12 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QVariant>
+#include <functional>
 #include <vector>
+
+namespace data {
+class EngineRow;
+}
 
 struct sqlite3_stmt;
 class SqlCipherDriver;
@@ -16,6 +21,11 @@ class SqlCipherResult final : public QSqlResult {
 public:
     explicit SqlCipherResult(const SqlCipherDriver* driver);
     ~SqlCipherResult() override;
+
+    // Hands each row of a query just executed to `visit` as the engine holds it, without
+    // keeping it: for reading a large result once, front to back. Stops when `visit` returns
+    // false. Returns false on an error (lastError() says which) or when stopped.
+    bool readEngineRows(const std::function<bool(const data::EngineRow&)>& visit);
 
 protected:
     bool reset(const QString& query) override;
@@ -50,6 +60,7 @@ private:
     const SqlCipherDriver* driver_;
     sqlite3_stmt* stmt_ = nullptr;
     QSqlRecord columns_;
+    std::vector<QMetaType> types_; // of columns_, read without copying each field per row
     // Values bound by name for the next execution, as given: a name the statement does not use,
     // or a parameter left without a value, is an error.
     // The statement's named parameters and their numbers, read once when it is prepared.

@@ -3,10 +3,14 @@
 #include "platform/message_text.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 
 namespace platform {
@@ -23,38 +27,72 @@ const QRegularExpression& numberPattern() {
 // and the decimal exponent of the first of them.
 struct Significand {
     bool negative = false;
-    std::string digits;
+    char digits[15];
+    int count = 0;
     long exponent = 0;
 };
 
 Significand significand(long double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14Le", value); // "-d.ddddddddddddddde+XXXX"
-    const std::string s(buf);
-    const auto e = s.find('e');
+    char buf[64]; // "-d.ddddddddddddddde+XXXX"
+    char* end = nullptr;
+    // Figures read from the database are doubles: their exact value is rounded as printf rounds
+    // it (to nearest, ties to even), at a fraction of printf's cost for a long double.
+    if (std::fabs(value) <= std::numeric_limits<double>::max() &&
+        static_cast<long double>(static_cast<double>(value)) == value) {
+        end = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
+                            std::chars_format::scientific, 14)
+                  .ptr;
+    } else {
+        const int n = std::snprintf(buf, sizeof buf, "%.14Le", value);
+        end = buf + std::clamp(n, 0, static_cast<int>(sizeof buf) - 1);
+    }
     Significand out;
-    out.exponent = std::strtol(s.c_str() + e + 1, nullptr, 10);
-    std::string mantissa = s.substr(0, e);
-    out.negative = mantissa[0] == '-';
+    const char* at = buf;
+    out.negative = *at == '-';
     if (out.negative)
-        mantissa.erase(0, 1);
-    out.digits = mantissa.substr(0, 1) + mantissa.substr(2);
-    while (out.digits.size() > 1 && out.digits.back() == '0')
-        out.digits.pop_back();
+        ++at;
+    for (; at < end && *at != 'e'; ++at) {
+        if (*at != '.' && out.count < 15)
+            out.digits[out.count++] = *at;
+    }
+    if (at < end)
+        std::from_chars(at + (at[1] == '+' ? 2 : 1), end, out.exponent);
+    while (out.count > 1 && out.digits[out.count - 1] == '0')
+        --out.count;
     return out;
 }
 
-std::string plainDigits(const Significand& s) {
-    if (s.exponent < 0)
-        return "0." + std::string(static_cast<size_t>(-s.exponent - 1), '0') + s.digits;
-    const auto whole = static_cast<size_t>(s.exponent) + 1;
-    if (s.digits.size() <= whole)
-        return s.digits + std::string(whole - s.digits.size(), '0');
-    return s.digits.substr(0, whole) + '.' + s.digits.substr(whole);
+using Text = QVarLengthArray<char, 64>;
+
+void append(Text& text, const char* from, qsizetype count) {
+    text.append(from, count);
 }
 
-QString signedText(bool negative, const std::string& text) {
-    return QString::fromLatin1((negative ? "-" : "") + text);
+void appendZeros(Text& text, qsizetype count) {
+    for (qsizetype i = 0; i < count; ++i)
+        text.append('0');
+}
+
+void appendPlainDigits(Text& text, const Significand& s) {
+    if (s.exponent < 0) {
+        append(text, "0.", 2);
+        appendZeros(text, -s.exponent - 1);
+        append(text, s.digits, s.count);
+        return;
+    }
+    const qsizetype whole = s.exponent + 1;
+    if (s.count <= whole) {
+        append(text, s.digits, s.count);
+        appendZeros(text, whole - s.count);
+        return;
+    }
+    append(text, s.digits, whole);
+    text.append('.');
+    append(text, s.digits + whole, s.count - whole);
+}
+
+QString latin(const Text& text) {
+    return QString::fromLatin1(text.constData(), text.size());
 }
 
 } // namespace
@@ -109,22 +147,56 @@ std::optional<int> decimalPlaces(const QString& text, int cap) {
     return static_cast<int>(std::clamp<long long>(places, 0, cap));
 }
 
-QString numberText(long double value) {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (value == 0)
-        return QStringLiteral("0");
-    const Significand s = significand(value);
-    if (s.exponent >= 15 || s.exponent < -5) {
-        std::string out = s.digits.substr(0, 1);
-        if (s.digits.size() > 1)
-            out += '.' + s.digits.substr(1);
-        out += 'E' + std::to_string(s.exponent);
-        return signedText(s.negative, out);
+namespace {
+
+// numberText into `text`.
+void appendNumberText(Text& text, long double value) {
+    if (std::isnan(value)) {
+        append(text, "NAN", 3);
+        return;
     }
-    return signedText(s.negative, plainDigits(s));
+    if (std::isinf(value)) {
+        if (value < 0)
+            text.append('-');
+        append(text, "INF", 3);
+        return;
+    }
+    if (value == 0) {
+        text.append('0');
+        return;
+    }
+    const Significand s = significand(value);
+    if (s.negative)
+        text.append('-');
+    if (s.exponent >= 15 || s.exponent < -5) {
+        text.append(s.digits[0]);
+        if (s.count > 1) {
+            text.append('.');
+            append(text, s.digits + 1, s.count - 1);
+        }
+        char exponent[24];
+        exponent[0] = 'E';
+        const char* end = std::to_chars(exponent + 1, exponent + sizeof exponent, s.exponent).ptr;
+        append(text, exponent, end - exponent);
+        return;
+    }
+    appendPlainDigits(text, s);
+}
+
+} // namespace
+
+QString numberText(long double value) {
+    Text text;
+    appendNumberText(text, value);
+    return latin(text);
+}
+
+int writeNumberText(double value, char* out) {
+    Text text;
+    appendNumberText(text, value);
+    const auto size = std::min<qsizetype>(text.size(), kNumberTextChars);
+    std::memcpy(out, text.constData(), static_cast<size_t>(size));
+    return static_cast<int>(size);
 }
 
 std::optional<QString> plainNumberText(long double value) {
@@ -135,7 +207,11 @@ std::optional<QString> plainNumberText(long double value) {
     const Significand s = significand(value);
     if (s.exponent >= 15)
         return std::nullopt;
-    return signedText(s.negative, plainDigits(s));
+    Text text;
+    if (s.negative)
+        text.append('-');
+    appendPlainDigits(text, s);
+    return latin(text);
 }
 
 QString notANumberMessage(const QString& text) {

@@ -28,6 +28,12 @@ std::optional<int> decimalPlaces(const QString& text, int cap);
 // Negative zero is 0.
 QString numberText(long double value);
 
+// numberText of a double written into `out`, which holds kNumberTextChars: the number of
+// characters written (Latin-1, no terminating zero). For writing many figures without a
+// string each.
+inline constexpr int kNumberTextChars = 32;
+int writeNumberText(double value, char* out);
+
 // numberText without an exponent: nullopt when the value needs one to be written, that is when
 // it is not finite or its magnitude reaches 1E15 once rounded to 15 significant digits. Small
 // values are written out in full (0.0000015).

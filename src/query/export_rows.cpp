@@ -1,5 +1,6 @@
 #include "query/export_rows.h"
 
+#include "data/engine_row.h"
 #include "data/invoice_record.h"
 #include "data/paged_query_model.h"
 #include "platform/dates.h"
@@ -7,6 +8,8 @@
 #include "query/xls/text_sheet.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <charconv>
 
 namespace query {
 
@@ -38,6 +41,48 @@ std::optional<QString> cellText(const QVariant& value) {
     }
 }
 
+namespace {
+
+void appendLatin1(std::vector<char16_t>& out, const char* text, qsizetype size) {
+    for (qsizetype i = 0; i < size; ++i)
+        out.push_back(static_cast<unsigned char>(text[i]));
+}
+
+// Appends to `out` the text cellText() gives for the value the driver makes of a field as the
+// engine holds it; false for a null field.
+bool appendFieldText(const data::EngineRow& row, int field, std::vector<char16_t>& out) {
+    switch (row.kind(field)) {
+    case data::EngineRow::Kind::Null:
+        return false;
+    case data::EngineRow::Kind::Integer: {
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, row.integer(field)).ptr;
+        appendLatin1(out, digits, end - digits);
+        return true;
+    }
+    case data::EngineRow::Kind::Real: {
+        char digits[platform::kNumberTextChars];
+        appendLatin1(out, digits, platform::writeNumberText(row.real(field), digits));
+        return true;
+    }
+    case data::EngineRow::Kind::Text:
+    case data::EngineRow::Kind::Blob:
+        break;
+    }
+    const QByteArrayView bytes = row.bytes(field);
+    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = begin + bytes.size();
+    if (std::all_of(begin, end, [](unsigned char b) { return b < 0x80; })) {
+        out.insert(out.end(), begin, end);
+    } else {
+        const QString text = QString::fromUtf8(bytes);
+        out.insert(out.end(), text.utf16(), text.utf16() + text.size());
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<xls::TextSheet> exportWorkbook(const data::PagedQueryModel& result,
                                              const std::vector<ExportColumn>& columns, int rows,
                                              const ExportProgress& progress) {
@@ -48,12 +93,27 @@ std::optional<xls::TextSheet> exportWorkbook(const data::PagedQueryModel& result
     rows = std::min(rows, kMaxExportRows);
     sheet.reserve(rows + 1, static_cast<int>(columns.size()));
     sheet.addTitles(titles);
-    std::vector<std::optional<QString>> cells(columns.size());
+    // A row's texts back to back, where each cell's ends (-1: null), and the cells' views.
+    std::vector<char16_t> texts;
+    std::vector<qsizetype> ends(columns.size());
+    std::vector<std::optional<QStringView>> cells(columns.size());
     int done = 0;
-    const bool finished = result.readRows(0, rows, [&](const std::vector<QVariant>& values) {
+    const bool finished = result.readEngineRows(0, rows, [&](const data::EngineRow& row) {
+        texts.clear();
         for (size_t c = 0; c < columns.size(); ++c)
-            cells[c] = cellText(values[static_cast<size_t>(columns[c].field)]);
-        sheet.addRow(cells);
+            ends[c] = appendFieldText(row, columns[c].field, texts)
+                          ? static_cast<qsizetype>(texts.size())
+                          : -1;
+        qsizetype start = 0;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (ends[c] < 0) {
+                cells[c] = std::nullopt;
+                continue;
+            }
+            cells[c] = QStringView(texts.data() + start, ends[c] - start);
+            start = ends[c];
+        }
+        sheet.addRowOfViews(cells);
         ++done;
         return !progress || done % 512 != 0 || progress(done);
     });

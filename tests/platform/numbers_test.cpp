@@ -2,8 +2,14 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
+#include <vector>
 
 using platform::numberText;
 using platform::parseNumber;
@@ -87,6 +93,44 @@ TEST(Numbers, NumberTextWritesEveryValue) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(numberText(c.value), QString::fromLatin1(c.text)) << c.text;
+}
+
+// A figure from the database is a double: its text is its exact value rounded to 15 digits as
+// printf rounds it (ties to even), for sums of money and for any other double alike.
+TEST(Numbers, NumberTextRoundsDoublesAsPrintfDoes) {
+    auto printfValue = [](double value) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.14Le", static_cast<long double>(value));
+        return std::strtold(buf, nullptr);
+    };
+    std::vector<double> values = {
+        1234567890123455.0,
+        1234567890123445.0,
+        -1234567890123465.0, // ties at the 15th digit
+        0.1 + 0.2,
+        39858.97,
+        1e-5,
+        1.0000000000000002,
+        9.9999999999999995e14,
+        5e-324,
+        std::numeric_limits<double>::max(),
+        123456.785,
+        0.015,
+    };
+    std::mt19937_64 random(18);
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t bits = random();
+        double any = 0;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any))
+            values.push_back(any);
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 2000000000)) /
+                         100.0); // an amount in cents
+    }
+    for (const double value : values) {
+        const QByteArray text = numberText(value).toLatin1();
+        EXPECT_EQ(std::strtold(text.constData(), nullptr), printfValue(value)) << text.constData();
+    }
 }
 
 TEST(Numbers, PlainNumberTextNeverUsesAnExponent) {

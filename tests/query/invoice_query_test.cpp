@@ -236,6 +236,42 @@ TEST(PagedQueryModel, RowsReadInAnyOrderAreTheRowsOfTheOrderedResult) {
     EXPECT_EQ(model.pagesHeld(), 0);
 }
 
+// The export reads each field as the engine holds it; its sheet is, byte for byte, the sheet of
+// the texts cellText() makes of the values the driver gives the grid: every column, seeded
+// invoices and fields of every storage kind (whole and real numbers, nulls, texts that are not
+// plain ASCII or not valid UTF-8, a byte-order mark, a blob).
+TEST(ExportRows, TheSheetHoldsTheTextsOfTheDriversValues) {
+    TestDatabase db;
+    seeding::seedInvoices(db.house, 300, 5);
+    db.exec(QStringLiteral(
+        "insert into sw_djb(jdph,skdw,swdjh,sky,pm1,je,dj1,sl1,je1,skm) values "
+        "('0001',cast(x'efbbbf41' as text),cast(x'e4b8ade6' as text),x'e4b8ad',"
+        "cast(x'ff41' as text),1e20,1.5e-7,-0.0,0.1+0.2,''),"
+        "('0002','广州华泰商行😀',null,'7',null,5,123456789012345678,-1234.565,1e-300,'007')"));
+    data::PagedQueryModel& model = db.house.qdjcx;
+    query::runInvoiceQuery(db.house, query::buildInvoiceQuery({}), model);
+    ASSERT_EQ(model.rowCount(), 302);
+    std::vector<query::ExportColumn> columns;
+    std::vector<QString> titles;
+    for (int c = 0; c < model.record().count(); ++c) {
+        columns.push_back({c, model.record().fieldName(c)});
+        titles.push_back(model.record().fieldName(c));
+    }
+    xls::TextSheet expected;
+    expected.addTitles(titles);
+    model.readRows(0, model.rowCount(), [&](const std::vector<QVariant>& values) {
+        std::vector<std::optional<QString>> cells;
+        for (const QVariant& value : values)
+            cells.push_back(query::cellText(value));
+        expected.addRow(cells);
+        return true;
+    });
+    const auto workbook = query::exportWorkbook(model, columns, model.rowCount());
+    ASSERT_TRUE(workbook);
+    EXPECT_EQ(workbook->rows(), 303);
+    EXPECT_TRUE(workbook->toXls() == expected.toXls());
+}
+
 // An export takes the first 65,535 rows of a larger result, in the grid's order.
 TEST(ExportRows, StopsAtTheRowsASheetHoldsBelowItsTitles) {
     TestDatabase db;

@@ -164,7 +164,7 @@ void TextSheet::reserve(int rows, int columns, int characters) {
     strings_.bodies.reserve(static_cast<qsizetype>(cells * (3 + 2 * perCell)));
 }
 
-QStringView TextSheet::cellText(const QString& text) {
+QStringView TextSheet::cellText(QStringView text) {
     QStringView cell = text;
     if (cell.size() > kMaxCellText) {
         // Not between the two halves of a character outside the basic plane.
@@ -244,6 +244,13 @@ void TextSheet::addTitles(const std::vector<QString>& titles) {
 }
 
 void TextSheet::addRow(const std::vector<std::optional<QString>>& cells) {
+    views_.resize(cells.size());
+    for (size_t c = 0; c < cells.size(); ++c)
+        views_[c] = cells[c] ? std::optional<QStringView>(*cells[c]) : std::nullopt;
+    addRowOfViews(views_);
+}
+
+void TextSheet::addRowOfViews(const std::vector<std::optional<QStringView>>& cells) {
     checkRow(cells.size());
     // Hashes first, each cell's table slot fetched meanwhile; then the lookups.
     hashes_.resize(cells.size());

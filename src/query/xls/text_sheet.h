@@ -27,6 +27,8 @@ public:
     // Throws std::length_error beyond kMaxRows or kMaxColumns.
     void addTitles(const std::vector<QString>& titles);
     void addRow(const std::vector<std::optional<QString>>& cells);
+    // The same from views, which need to live only during the call.
+    void addRowOfViews(const std::vector<std::optional<QStringView>>& cells);
     int rows() const { return rows_; }
 
     // Writes the whole .xls file to `out`; false when a write failed.
@@ -43,7 +45,7 @@ private:
         void add(QStringView text);
         void startBody();
     };
-    static QStringView cellText(const QString& text);
+    static QStringView cellText(QStringView text);
     // Widths in character columns: a Chinese character takes two.
     static constexpr int kWidestColumn = 60;
     void noteWidth(size_t column, QStringView text);
@@ -61,7 +63,8 @@ private:
     SharedStrings strings_;
     StringNumbers numbers_;
     std::vector<std::uint32_t> hashes_; // of the row being added
-    std::vector<int> widths_;           // the widest text of each column
+    std::vector<std::optional<QStringView>> views_;
+    std::vector<int> widths_; // the widest text of each column
     quint32 stringUses_ = 0;
     int rows_ = 0;
     int columns_ = 0;
