@@ -181,7 +181,7 @@ inline constexpr const char* kHighestVoidNumber[] = {
 // Who holds a code and number: another invoice, or a void.
 inline constexpr const char* kInvoiceHoldingNumber[] = {
     "select iid,kprq,fkdw,je from sw_djb where fpdm= :fpdm and fphm= :fphm and iid<> :iid "
-    "order by iid limit 1 "};
+    "limit 1 "};
 inline constexpr const char* kVoidHoldingNumber[] = {
     "select * from fp_zfb where fpdm= :fpdm and fphm= :fphm "};
 inline constexpr const char* kVoidsOfInvoice[] = {
