@@ -15,7 +15,7 @@ using Key = TGlobal::Key;
 
 // clang-format off
 // Read and written in this order.
-const std::array<Key, 18> kKeys{{
+const std::array<Key, 19> kKeys{{
     // key        value                 default  shown in     meaning
     {"str_zg",    &TGlobal::str_zg,     "",      "",           "（保留）", "kept as read; nothing uses it"},
     {"str_kj",    &TGlobal::str_kj,     "",      "",           "（保留）", "kept as read; nothing uses it"},
@@ -35,6 +35,7 @@ const std::array<Key, 18> kKeys{{
     {"strbl3",    &TGlobal::strbl3,     "",      "Edit54",     "变量3", "free variable 3, a field of the QR payload"},
     {"str_fkfs",  &TGlobal::str_fkfs,   "现金",  "Edit51",     "付款方式", "payment method"},
     {"str_hylb",  &TGlobal::str_hylb,   "",      "Edit57",     "行业类别", "industry category, brought by the first showing only"},
+    {"str_fpj",   &TGlobal::str_fpj,    "",      "",           "本机发票卷", "the roll of forms this PC prints on: the key (iid) of its row in fp_lyb; empty for none"},
 }};
 // clang-format on
 

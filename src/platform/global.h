@@ -58,19 +58,19 @@ public:
         const char* chinese;  // UTF-8
         const char* english;
     };
-    // The eighteen keys in the order in which they are read and written.
+    // The nineteen keys in the order in which they are read and written.
     static std::span<const Key> keys();
 
     const QString& path() const { return path_; }
 
-    // Reads the eighteen values; missing ones take their defaults. Throws
+    // Reads the nineteen values; missing ones take their defaults. Throws
     // platform::IniReadError when the file exists but cannot be read, leaving the values as
     // they were.
     void load();
     // The message of the last load that could not read the file, for the application to show.
     const std::optional<QString>& loadProblem() const { return loadProblem_; }
 
-    // Reads the file again, then writes the eighteen values into the section "Judge", keeping
+    // Reads the file again, then writes the nineteen values into the section "Judge", keeping
     // everything else of the file. Throws platform::IniReadError without writing anything when
     // the file cannot be read, platform::IniWriteError ("Unable to write to <path>") when it
     // cannot be written; the old file then stays whole.
@@ -100,6 +100,8 @@ public:
     QString strbl3;
     QString str_fkfs;
     QString str_hylb;
+    // The roll of forms this seat prints on (its key in the rolls table, as text; empty: none).
+    QString str_fpj;
 
 private:
     QString path_;

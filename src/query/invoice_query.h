@@ -21,8 +21,9 @@ struct InvoiceFilter {
 struct InvoiceQuery {
     QStringList rowLines; // ends with the ordering
     QStringList summaryLines;
-    QString pageRows; // the rows' lines in an order without ties
-    QString pageKeys; // their keys in that order
+    QStringList voidedSummaryLines; // the count and total of the voided invoices among them
+    QString pageRows;               // the rows' lines in an order without ties
+    QString pageKeys;               // their keys in that order
     QString pageKeysReversed;
     Bindings bindings;
 };
@@ -30,9 +31,14 @@ struct InvoiceQuery {
 // Throws std::runtime_error with the conversion message when a date cannot be read.
 InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter);
 
+// The last column of the query's rows, after the invoice's own: 作废 for a voided invoice,
+// empty otherwise (computed from the void table fp_zfb).
+inline constexpr const char* kStatusColumn = "zfzt";
+
 struct InvoiceSummary {
-    long long count = 0;
-    double total = 0; // the sum of je; 0 when no row matched
+    long long count = 0;  // every invoice of the result, voided ones included
+    double total = 0;     // the sum of je of those not voided; 0 when none
+    long long voided = 0; // the voided invoices of the result
 };
 
 // Runs the query: the grid model `rows` shows its result, and the count and total are

@@ -31,7 +31,8 @@ const QByteArray kFreshFile = "[Judge]\n"
                               "strbl2=\n"
                               "strbl3=\n"
                               "str_fkfs=\xCF\xD6\xBD\xF0\n"
-                              "str_hylb=\n";
+                              "str_hylb=\n"
+                              "str_fpj=\n";
 
 } // namespace
 
@@ -67,7 +68,8 @@ TEST(Settings, SmallLetterSectionIsUpdatedInPlaceAndForeignContentKept) {
                                  "str_skr=\xC0\xEE\xCB\xC4\r\n"));
     EXPECT_EQ(after.count("judge"), 1) << after.constData();
     EXPECT_FALSE(after.contains("[Judge]"));
-    EXPECT_TRUE(after.endsWith("str_hylb=\r\n\r\n[Tail]\r\nb=2\r\n")) << after.constData();
+    EXPECT_TRUE(after.endsWith("str_hylb=\r\nstr_fpj=\r\n\r\n[Tail]\r\nb=2\r\n"))
+        << after.constData();
     TGlobal again;
     EXPECT_EQ(again.str_skr, QStringLiteral("李四"));
 }

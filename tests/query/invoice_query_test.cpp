@@ -173,7 +173,8 @@ TEST(SeedInvoices, RowsAreStoredAsTheEntryTabStoresThemAndTheIndexesStay) {
         indexes << row[QStringLiteral("name")].toString();
     indexes.sort();
     EXPECT_EQ(indexes,
-              (QStringList{"sw_djb_fkdw", "sw_djb_fkdwpyzjh", "sw_djb_jdph", "sw_djb_kprq"}));
+              (QStringList{"sw_djb_fkdw", "sw_djb_fkdwpyzjh", "sw_djb_fpdm", "sw_djb_jdph",
+                           "sw_djb_kprq"}));
 }
 
 // Typed as a shop types them, the dates rise with the key over the whole three years; at random

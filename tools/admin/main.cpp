@@ -23,12 +23,16 @@ extern const AdminCommand kTestSheetCommand;
 extern const AdminCommand kSeedInvoicesCommand;
 extern const AdminCommand kQueryCommand;
 extern const AdminCommand kExportXlsCommand;
+extern const AdminCommand kRollsCommand;
+extern const AdminCommand kDeletedCommand;
+extern const AdminCommand kUndeleteCommand;
 bool adminCommandDraws(const char* name);
 
 static const std::array kCommands{
-    kNewDatabaseCommand,  kCapitalsCommand, kPinyinCommand,    kQrPbmCommand, kGlossaryCommand,
-    kBackupCommand,       kRestoreCommand,  kRenderPdfCommand, kPrintCommand, kTestSheetCommand,
-    kSeedInvoicesCommand, kQueryCommand,    kExportXlsCommand,
+    kNewDatabaseCommand,  kCapitalsCommand, kPinyinCommand,    kQrPbmCommand,
+    kGlossaryCommand,     kBackupCommand,   kRestoreCommand,   kRenderPdfCommand,
+    kPrintCommand,        kTestSheetCommand, kSeedInvoicesCommand, kQueryCommand,
+    kExportXlsCommand,    kRollsCommand,    kDeletedCommand,   kUndeleteCommand,
 };
 
 // Where a command reads its program folder: as its first word (PROGRAM_FOLDER ...), as an
