@@ -172,9 +172,8 @@ TEST(SeedInvoices, RowsAreStoredAsTheEntryTabStoresThemAndTheIndexesStay) {
              "select name from sqlite_master where type = 'index' and tbl_name = 'sw_djb'")))
         indexes << row[QStringLiteral("name")].toString();
     indexes.sort();
-    EXPECT_EQ(indexes,
-              (QStringList{"sw_djb_fkdw", "sw_djb_fkdwpyzjh", "sw_djb_fpdm", "sw_djb_jdph",
-                           "sw_djb_kprq"}));
+    EXPECT_EQ(indexes, (QStringList{"sw_djb_fkdw", "sw_djb_fkdwpyzjh", "sw_djb_fpdm", "sw_djb_jdph",
+                                    "sw_djb_kprq"}));
 }
 
 // Typed as a shop types them, the dates rise with the key over the whole three years; at random
