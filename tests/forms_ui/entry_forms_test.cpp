@@ -160,6 +160,9 @@ TEST(EntryForms, AJobCupsReportsFailedIsSaidAndLogged) {
     EXPECT_TRUE(f.prompt->texts().isEmpty());
     EXPECT_EQ(forms::printLog(f.db.house, iid).back().outcome, forms::JobOutcome::Completed);
     EXPECT_TRUE(preview->jobLabel->text().contains(QStringLiteral("已完成")));
+    preview->resize(1000, 720);
+    preview->fitPage();
+    keepShot(preview, "preview_job_outcome");
     emit preview->jobStateRead(77, report::JobState::Aborted);
     EXPECT_EQ(forms::printLog(f.db.house, iid).back().outcome, forms::JobOutcome::Aborted);
     ASSERT_EQ(f.prompt->texts().size(), 1);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "forms/forms.h"
+#include "forms_ui/shots.h"
 #include "invoice/entry_fixture.h"
 #include "invoice/invoice_report.h"
 
 #include <QDir>
 #include <QFile>
+#include <QWidget>
 
 inline const QString kCode = QStringLiteral("144031900111");
 

@@ -1,4 +1,5 @@
 #include "forms/forms.h"
+#include "forms_ui/shots.h"
 #include "platform/ui/grid.h"
 #include "query/invoice_query.h"
 #include "query/invoices.h"
@@ -66,6 +67,8 @@ TEST(QueryForms, AVoidedInvoiceStaysShownStruckOutCountedAndOutOfTheTotal) {
     EXPECT_EQ(f.status(1), QStringLiteral("作废"));
     EXPECT_EQ(f.status(0), QString());
     EXPECT_EQ(f.tab.DBGrid1->currentIndex().row(), 1); // the clerk keeps her place
+    f.tab.resize(991, 600);
+    keepShot(&f.tab, "query_tab_void");
     const auto held = forms::numberHolder(f.db.house, kCode, QStringLiteral("00000002"));
     ASSERT_TRUE(held && held->isVoid);
     EXPECT_EQ(held->reason, QStringLiteral("开错金额"));
@@ -119,7 +122,6 @@ TEST(QueryForms, DeletingAPrintedInvoiceOffersToVoidItsNumber) {
     const auto held = forms::numberHolder(f.db.house, kCode, QStringLiteral("00000001"));
     ASSERT_TRUE(held.has_value());
     EXPECT_TRUE(held->isVoid);
-    EXPECT_EQ(held->invoiceIid, 0);
     EXPECT_EQ(held->reason, QStringLiteral("客户退票"));
     const auto deleted = forms::deletedInvoices(f.db.house);
     ASSERT_EQ(deleted.size(), 1u);

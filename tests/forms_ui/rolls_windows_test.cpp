@@ -3,6 +3,7 @@
 #include "forms/ui/roll_report_window.h"
 #include "forms/ui/rolls_dialog.h"
 #include "query/xls_reader.h"
+#include "reference/ui/base_data_tab.h"
 #include "report/ui/preview_window.h"
 
 #include <QApplication>
@@ -64,6 +65,13 @@ TEST(RollsDialog, RecordsChoosesAndClosesRollsFromTheKeyboard) {
     ASSERT_TRUE(rest && rest->isVoid);
     EXPECT_FALSE(forms::nextNumber(db.house, dialog.currentRoll()).has_value());
     EXPECT_TRUE(dialog.rollsGrid->item(0, 7)->text().contains(QStringLiteral("税务局收回")));
+    dialog.codeEdit->setText(QStringLiteral("144031900222"));
+    dialog.firstEdit->setText(QStringLiteral("00000001"));
+    dialog.lastEdit->setText(QStringLiteral("00000250"));
+    dialog.addButton->click();
+    dialog.rollsGrid->setCurrentCell(1, 0);
+    dialog.useButton->click();
+    keepShot(&dialog, "rolls_dialog");
 }
 
 // The roll report: the grid's figures per roll, the .xls with the same titles and rows, and a
@@ -88,6 +96,7 @@ TEST(RollReportWindow, ShowsExportsAndPreviewsTheFiguresOfEachRoll) {
     window.fromEdit->setFocus();
     QTest::keyClick(&window, Qt::Key_Q, Qt::AltModifier);
     ASSERT_EQ(window.grid->rowCount(), 1);
+    keepShot(&window, "roll_report_window");
     const auto cell = [&](int c) { return window.grid->item(0, c)->text(); };
     EXPECT_EQ(cell(4), QStringLiteral("3")); // received
     EXPECT_EQ(cell(5), QStringLiteral("2")); // printed
@@ -108,7 +117,27 @@ TEST(RollReportWindow, ShowsExportsAndPreviewsTheFiguresOfEachRoll) {
     auto* preview = window.findChild<PreviewWindow*>();
     ASSERT_NE(preview, nullptr) << f.prompt->texts().join('|').toStdString();
     EXPECT_EQ(preview->prepared().pages.size(), 1u);
+    preview->fitPage();
+    keepShot(preview, "roll_report_preview");
     EXPECT_FALSE(preview->prepared().find(QStringLiteral("00000001 — 00000003")).empty());
     EXPECT_FALSE(preview->prepared().find(QStringLiteral("2026-12-31")).empty());
     delete preview;
+}
+
+// The base-data tab reaches both windows from the keyboard: Alt+F and Alt+R.
+TEST(RollsDialog, TheBaseDataTabOpensTheRollsAndTheReportByKeyboard) {
+    TestDatabase db;
+    ScriptedPrompt::Scope prompt;
+    TGlobal global;
+    BaseDataTab tab(global, db.house);
+    QStringList opened;
+    tab.openRolls = [&](QWidget*) { opened << QStringLiteral("rolls"); };
+    tab.openRollReport = [&](QWidget*) { opened << QStringLiteral("report"); };
+    tab.resize(991, 600);
+    tab.show();
+    QApplication::setActiveWindow(&tab);
+    QTest::keyClick(&tab, Qt::Key_F, Qt::AltModifier);
+    QTest::keyClick(&tab, Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("rolls"), QStringLiteral("report")}));
+    keepShot(&tab, "base_data_tab");
 }

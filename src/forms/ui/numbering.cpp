@@ -65,7 +65,9 @@ NumberCheck checkNumber(QWidget* parent, const TGlobal& global, Tdbhouse& house,
             platform::inform(parent, message);
         return {false, std::nullopt};
     }
-    if (warnOutside && !c.isEmpty() && !n.isEmpty() && !rollOf(house, c, n))
+    // A shop that records no rolls yet is not reminded on every invoice.
+    if (warnOutside && !c.isEmpty() && !n.isEmpty() && !rollOf(house, c, n) &&
+        !listRolls(house).empty())
         platform::inform(parent, outsideRollsMessage(c, n));
     return {};
 }

@@ -28,9 +28,10 @@ std::optional<NextNumber> seatNextNumber(QWidget* parent, const TGlobal& global,
 std::optional<NextNumber> offerFor(const TGlobal& global, Tdbhouse& house, const QString& code,
                                    const QString& number);
 
-// Checks a code and number before a save or a print. Free: nullopt, and a number outside every
-// roll warned about when `warnOutside`. Held by another invoice or a void: the refusal names the
-// holder and, when there is a next free number, asks whether to take it.
+// Checks a code and number before a save or a print. Free: a number outside every roll is
+// warned about when `warnOutside` and the shop has recorded rolls at all. Held by another invoice
+// or a void: the refusal names the holder and, when there is a next free number, asks whether to
+// take it.
 struct NumberCheck {
     bool free = true;                    // the invoice may go on with its number
     std::optional<NextNumber> takeOffer; // the clerk took the number offered (not free then)

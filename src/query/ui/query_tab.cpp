@@ -219,9 +219,8 @@ void QueryTab::BitBtn12Click() {
                 return;
         }
         const QString who = operatorName ? operatorName() : QString();
-        forms::deleteInvoiceAudited(house_, iid, who);
-        if (reason)
-            forms::voidBlank(house_, code, number, *reason, who);
+        // Voided and deleted in one transaction: the number is never left free in between.
+        forms::deleteInvoiceAudited(house_, iid, who, reason.value_or(QString()));
     }
     requery(place.isValid() ? place.row() : -1, place.column());
 }
