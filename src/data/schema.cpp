@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include "data/errors.h"
+#include "data/form_tables.h"
 #include "data/invoice_record.h"
 #include "data/passwords.h"
 #include "data/sqlcipher_driver.h"
@@ -9,10 +10,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QRegularExpression>
 #include <QUuid>
 #include <array>
 #include <fcntl.h>
@@ -30,8 +31,11 @@ namespace {
 // from them alone; 5: the names of payers and items are indexed in pinyin order, so that their
 // lists and lookups are read in that order without sorting, and the delivered operator has
 // its type; 6: the payer indexes carry the total too, so that a payer search is also summed
-// from them alone.
-constexpr int kSchemaVersion = 6;
+// from them alone; 7: the numbered forms: the rolls received, the void table, the print log and
+// the audit table of deleted invoices, and the invoices indexed by code and number.
+constexpr int kSchemaVersion = 7;
+// The first version with the tables of the numbered forms.
+constexpr int kFormsVersion = 7;
 
 struct Table {
     const char* name;
@@ -70,6 +74,9 @@ constexpr std::array kInvoiceIndexes = {
     Index{"sw_djb_kprq", "sw_djb (kprq, jdph, je)"},
     Index{"sw_djb_fkdw", "sw_djb (fkdw, jdph, kprq, je)"},
     Index{"sw_djb_fkdwpyzjh", "sw_djb (fkdwpyzjh, jdph, kprq, je)"},
+    // Who holds a code and number, the highest number of a roll used, and the numbers of a
+    // roll with their dates for the roll report: each a probe or a range of this index alone.
+    Index{"sw_djb_fpdm", "sw_djb (fpdm, fphm, kprq)"},
 };
 
 QStringList invoiceIndexes() {
@@ -88,10 +95,40 @@ constexpr std::array kPinyinIndexes = {
     Index{"sw_jyxmb_jyxm_pinyin", "sw_jyxmb (jyxm COLLATE PINYIN)"},
 };
 
+QString text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// The columns of a table of the numbered forms; the audit table of deleted invoices ends with
+// the invoice record's.
+QString formColumns(const FormTable& table) {
+    QStringList columns;
+    for (int i = 0; i < table.columnCount; ++i)
+        columns << text(table.columns[i].name) + QLatin1Char(' ') + text(table.columns[i].type);
+    if (table.name == "sw_djb_sc")
+        columns << invoiceColumns(false);
+    return columns.join(QStringLiteral(", "));
+}
+
+// The indexes of the tables of the numbered forms: a code and number is voided once.
+QStringList formIndexes(std::string_view table) {
+    if (table == "fp_lyb")
+        return {QStringLiteral("CREATE INDEX fp_lyb_fpdm ON fp_lyb (fpdm, qshm)")};
+    if (table == "fp_zfb")
+        return {QStringLiteral("CREATE UNIQUE INDEX fp_zfb_fphm ON fp_zfb (fpdm, fphm)"),
+                QStringLiteral("CREATE INDEX fp_zfb_djiid ON fp_zfb (djiid)")};
+    if (table == "fp_dyrz")
+        return {QStringLiteral("CREATE INDEX fp_dyrz_djiid ON fp_dyrz (djiid)"),
+                QStringLiteral("CREATE INDEX fp_dyrz_fphm ON fp_dyrz (fpdm, fphm)"),
+                QStringLiteral("CREATE INDEX fp_dyrz_zt ON fp_dyrz (zt)")};
+    return {};
+}
+
 // A name column is compared exactly ("is this payer known") through a plain index, and
 // searched by a case-insensitive prefix "like" through an index without regard to case: the
 // engine serves a "like" prefix only from such an index. Pinyin initials are only searched.
-std::vector<Table> tables() {
+// The five tables every version has.
+std::vector<Table> baseTables() {
     return {
         {"zgxxb",
          QStringLiteral("py TEXT, zgxm TEXT, bz TEXT, mm TEXT"),
@@ -110,6 +147,20 @@ std::vector<Table> tables() {
         {"sw_djb", invoiceColumns(false), invoiceIndexes()},
         {"sw_djbdy", invoiceColumns(true), {}},
     };
+}
+
+std::vector<Table> formTables() {
+    std::vector<Table> list;
+    for (const FormTable& table : kFormTables)
+        list.push_back({table.name.data(), formColumns(table), formIndexes(table.name)});
+    return list;
+}
+
+std::vector<Table> tables() {
+    std::vector<Table> list = baseTables();
+    for (Table& table : formTables())
+        list.push_back(std::move(table));
+    return list;
 }
 
 QString createTable(const Table& table, const QString& name) {
@@ -184,7 +235,8 @@ int currentSchemaVersion() {
 
 std::vector<SchemaEntry> currentSchemaEntries() {
     // "CREATE INDEX name ON table (columns)", as Index::create and the table list write them.
-    static const QRegularExpression indexForm(QStringLiteral(R"(^CREATE INDEX (\w+) ON (\w+) )"));
+    static const QRegularExpression indexForm(
+        QStringLiteral(R"(^CREATE (?:UNIQUE )?INDEX (\w+) ON (\w+) )"));
     std::vector<SchemaEntry> entries;
     // The engine's own table of autonumbers, made with the first AUTOINCREMENT table.
     entries.push_back({QStringLiteral("table"), QStringLiteral("sqlite_sequence"),
@@ -218,7 +270,13 @@ void rebuildInvoiceIndexesAfter(QSqlDatabase& db, const std::function<void()>& f
 
 void checkTables(const QSqlDatabase& db) {
     const QStringList present = db.tables();
-    for (const Table& table : tables()) {
+    QSqlQuery query(db);
+    const int version = query.exec(QStringLiteral("PRAGMA user_version")) && query.next()
+                            ? query.value(0).toInt()
+                            : 0;
+    query.finish();
+    // An older database gets the tables of the forms when it is upgraded.
+    for (const Table& table : version >= kFormsVersion ? tables() : baseTables()) {
         if (!present.contains(QString::fromLatin1(table.name)))
             throw OpenError(QStringLiteral("数据库中没有表 %1").arg(QLatin1String(table.name)));
     }
@@ -256,6 +314,22 @@ void upgradeSchema(QSqlDatabase& db) {
             dropInvoiceIndexes(query);
             for (const QString& index : invoiceIndexes())
                 exec(query, index);
+        } else if (version < kFormsVersion) {
+            // The invoice index version 7 added, by code and number.
+            exec(query, QStringLiteral("DROP INDEX IF EXISTS %1")
+                            .arg(QLatin1String(kInvoiceIndexes.back().name)));
+            exec(query, kInvoiceIndexes.back().create());
+        }
+        if (version < kFormsVersion) {
+            const QStringList present = db.tables();
+            for (const Table& table : formTables()) {
+                // Rows that are there are kept.
+                if (present.contains(QLatin1String(table.name)))
+                    continue;
+                exec(query, createTable(table, QString::fromLatin1(table.name)));
+                for (const QString& index : table.indexes)
+                    exec(query, index);
+            }
         }
         if (version < 5) {
             // A list rebuilt above has them already.
@@ -284,8 +358,9 @@ void createDeliveredDatabase(const QString& path, const QString& key) {
         throw OpenError(QStringLiteral("%1 exists already; it is not replaced").arg(path));
     // Made empty and private first, so that no invoice is ever in a file others could read.
     {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                              platform::privateFileMode(QFileInfo(path).absolutePath()));
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                   platform::privateFileMode(QFileInfo(path).absolutePath()));
         if (fd < 0)
             throw OpenError(QStringLiteral("无法创建文件 %1").arg(path));
         ::fchmod(fd, platform::privateFileMode(QFileInfo(path).absolutePath()));

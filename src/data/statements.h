@@ -113,7 +113,11 @@ inline constexpr const char* kInvoiceSummaryHead =
 // allow, then the rows of those keys.
 inline constexpr const char* kInvoiceKeysHead = "select iid from sw_djb where jdph like :jdph ";
 // A page's rows in one statement: the keys of the page (its keys statement with the limit) inside.
-inline constexpr const char* kInvoicePageHead = "select * from sw_djb where iid in (";
+// The rows end with the status column zfzt: 作废 for an invoice voided (fp_zfb, zflx 1), else
+// empty.
+inline constexpr const char* kInvoicePageHead =
+    "select *, (case when exists (select 1 from fp_zfb where fp_zfb.djiid=sw_djb.iid and "
+    "fp_zfb.zflx=1) then '作废' else '' end) as zfzt from sw_djb where iid in (";
 // With no code given, "jdph like '%'" takes every invoice that has a number: these heads take
 // the same rows without matching the pattern against each of them.
 inline constexpr const char* kInvoiceAnyCodeQueryHead =
@@ -122,6 +126,14 @@ inline constexpr const char* kInvoiceAnyCodeSummaryHead =
     "select count(*) as expr1001, sum(je) as expr1002 from sw_djb where jdph is not null ";
 inline constexpr const char* kInvoiceAnyCodeKeysHead =
     "select iid from sw_djb where jdph is not null ";
+// The voided invoices of a result, counted and summed from the void table and the keys: the
+// summary's head with these lines in place of its first, then the same conditions.
+inline constexpr const char* kVoidedSummaryHead =
+    "select count(*) as expr1001, sum(je) as expr1002 from sw_djb where iid in (select djiid "
+    "from fp_zfb where zflx=1) and jdph like :jdph ";
+inline constexpr const char* kVoidedAnyCodeSummaryHead =
+    "select count(*) as expr1001, sum(je) as expr1002 from sw_djb where iid in (select djiid "
+    "from fp_zfb where zflx=1) and jdph is not null ";
 inline constexpr const char* kInvoicePageTail = ") order by jdph ,iid ";
 inline constexpr const char* kInvoicePageOrder = " order by jdph ,iid ";
 inline constexpr const char* kInvoicePageOrderReversed = " order by jdph desc,iid desc ";
@@ -140,6 +152,81 @@ inline constexpr const char* kInsertPrintStaging[] = {
     "fphmr,"
     ":fkfs ,:hylb)"};
 inline constexpr const char* kPrintStaging[] = {"select * from  sw_djbdy"};
+
+// The numbered forms: the rolls received (fp_lyb), the voided numbers (fp_zfb), the print log
+// (fp_dyrz) and the deleted invoices kept whole (sw_djb_sc); data/form_tables.h. Numbers of one
+// roll have one width, so that they compare as texts; length() keeps numbers of another width
+// out of a roll's range.
+inline constexpr const char* kRolls[] = {"select * from fp_lyb order by fpdm ,qshm ,iid "};
+inline constexpr const char* kRollById[] = {"select * from fp_lyb where iid= :iid "};
+inline constexpr const char* kRollsOfCode[] = {
+    "select * from fp_lyb where fpdm= :fpdm order by qshm ,iid "};
+inline constexpr const char* kInsertRoll[] = {
+    "insert into fp_lyb(fpdm,qshm,zzhm,lyrq,czy) values(:fpdm,:qshm,:zzhm,:lyrq,:czy)"};
+inline constexpr const char* kCloseRoll[] = {
+    "update fp_lyb set tqhm= :tqhm,tqyy= :tqyy,tqczy= :tqczy,tqsj= :tqsj where iid= :iid and "
+    "tqhm is null "};
+// The roll of a number: of the code and width, the last that starts at or before it.
+inline constexpr const char* kRollOfNumber[] = {
+    "select * from fp_lyb where fpdm= :fpdm and qshm<= :fphm and length(qshm)= :width order by "
+    "qshm desc limit 1 "};
+// The highest number of a roll's range that an invoice holds, and that a void holds: one probe
+// of sw_djb_fpdm and one of fp_zfb_fphm.
+inline constexpr const char* kHighestInvoiceNumber[] = {
+    "select fphm from sw_djb where fpdm= :fpdm and fphm>= :qshm and fphm<= :zzhm and "
+    "length(fphm)= :width order by fphm desc limit 1 "};
+inline constexpr const char* kHighestVoidNumber[] = {
+    "select fphm from fp_zfb where fpdm= :fpdm and fphm>= :qshm and fphm<= :zzhm and "
+    "length(fphm)= :width order by fphm desc limit 1 "};
+// Who holds a code and number: another invoice, or a void.
+inline constexpr const char* kInvoiceHoldingNumber[] = {
+    "select iid,kprq,fkdw,je from sw_djb where fpdm= :fpdm and fphm= :fphm and iid<> :iid "
+    "order by iid limit 1 "};
+inline constexpr const char* kVoidHoldingNumber[] = {
+    "select * from fp_zfb where fpdm= :fpdm and fphm= :fphm "};
+inline constexpr const char* kVoidsOfInvoice[] = {
+    "select * from fp_zfb where djiid= :djiid and zflx= :zflx "};
+inline constexpr const char* kInsertVoid[] = {
+    "insert into fp_zfb(fpdm,fphm,zflx,yy,czy,zfsj,djiid) "
+    "values(:fpdm,:fphm,:zflx,:yy,:czy,:zfsj,:djiid)"};
+inline constexpr const char* kInvoiceById[] = {"select * from sw_djb where iid= :iid "};
+// A spoiled form's invoice takes another number (and the code of its roll).
+inline constexpr const char* kRenumberInvoice[] = {
+    "update sw_djb set jdph= :jdph,fpdm= :fpdm,fphm= :fphm,fphmr= :fphmr where iid= :iid "};
+// The roll report: the numbers of a roll's range held by invoices and by voids, with dates.
+inline constexpr const char* kInvoiceNumbersOfRoll[] = {
+    "select iid,fphm,kprq from sw_djb where fpdm= :fpdm and fphm>= :qshm and fphm<= :zzhm and "
+    "length(fphm)= :width "};
+inline constexpr const char* kVoidNumbersOfRoll[] = {
+    "select fphm,zflx,zfsj from fp_zfb where fpdm= :fpdm and fphm>= :qshm and fphm<= :zzhm and "
+    "length(fphm)= :width "};
+
+// The print log.
+inline constexpr const char* kInsertPrintLog[] = {
+    "insert into fp_dyrz(djiid,fpdm,fphm,dyj,fs,czy,dysj,zyh,mbjy,zt) "
+    "values(:djiid,:fpdm,:fphm,:dyj,:fs,:czy,:dysj,:zyh,:mbjy,:zt)"};
+inline constexpr const char* kSetPrintOutcome[] = {"update fp_dyrz set zt= :zt where iid= :iid "};
+// An invoice's prints: under its key, or without a key under its code and number.
+inline constexpr const char* kPrintLogOfInvoice[] = {
+    "select * from fp_dyrz where djiid= :djiid or (djiid=0 and fpdm= :fpdm and fphm= :fphm) "
+    "order by iid "};
+inline constexpr const char* kPrintsWithOutcome[] = {
+    "select * from fp_dyrz where zt= :zt order by iid "};
+inline constexpr const char* kCountPrintsOfInvoice[] = {
+    "select count(*) as expr1001 from fp_dyrz where djiid= :djiid or (djiid=0 and fpdm= :fpdm "
+    "and fphm= :fphm) "};
+
+// Deleted invoices: the whole row after the audit columns (sczy, scsj, hfczy, hfsj, yiid), in
+// the table's own order, which is the invoice record's.
+inline constexpr const char* kInsertDeletedInvoice[] = {
+    "insert into sw_djb_sc select null, :sczy, :scsj, null, null, * from sw_djb where iid= :iid "};
+inline constexpr const char* kDeletedInvoices[] = {"select * from sw_djb_sc order by iid desc "};
+inline constexpr const char* kDeletedInvoiceById[] = {"select * from sw_djb_sc where iid= :iid "};
+inline constexpr const char* kMarkRestored[] = {
+    "update sw_djb_sc set hfczy= :hfczy,hfsj= :hfsj where iid= :iid and hfsj is null "};
+// An invoice brought back is inserted as a new one, then given its old key, which the
+// autonumber never hands out again.
+inline constexpr const char* kMoveInvoiceKey[] = {"update sw_djb set iid= :yiid where iid= :iid "};
 
 // Backups: the engine's own check of a file, and what a backup holds.
 inline constexpr const char* kIntegrityCheck[] = {"PRAGMA integrity_check"};

@@ -26,7 +26,8 @@ namespace forms {
 
 // A refusal or failure with the message the clerk sees (Chinese).
 struct FormsError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit FormsError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
 };
 
 // A roll (or book) of numbered forms received: one invoice code, first and last number as texts
@@ -81,6 +82,7 @@ std::optional<Roll> nextRollToOpen(Tdbhouse&, const QString& code);
 // or a void without an invoice: a spoiled form, a blank form voided, a number of a roll closed
 // early (voidKind says which, reason why).
 struct Holder {
+    QString code, number;
     bool isVoid = false;
     qint64 invoiceIid = 0; // 0: no invoice holds the number
     QString date, payer;   // the invoice's date (yyyy-MM-dd) and payer
@@ -112,10 +114,15 @@ struct PrintLogEntry {
     JobOutcome outcome = JobOutcome::Pending;
     qint64 iid = 0; // set by logPrint and printLog
 };
-// Logs a print and returns the entry's key.
+// Logs a print and returns the entry's key. An invoice printed before it is saved has no key
+// yet: its entry has invoiceIid 0, and its code and number say which form it was.
 qint64 logPrint(Tdbhouse&, const PrintLogEntry&);
+// The checksum of a template as the print log keeps it: SHA-256 of the file's bytes, in
+// lower-case hex.
+QString templateChecksum(const QByteArray& templateBytes);
 void setPrintOutcome(Tdbhouse&, qint64 logIid, JobOutcome);
-// The prints of an invoice, oldest first.
+// The prints of an invoice, oldest first: those logged under its key, and those logged without
+// a key (printed before it was saved) under its code and number.
 std::vector<PrintLogEntry> printLog(Tdbhouse&, qint64 invoiceIid);
 // The entries whose outcome is still pending, oldest first (for reading back from CUPS).
 std::vector<PrintLogEntry> pendingPrints(Tdbhouse&);
@@ -133,6 +140,12 @@ QString voidKindText(VoidKind); // 作废 / 打印作废 / 空白作废
 // Refuses a voided invoice and a roll used up or closed (naming the roll to open next).
 NextNumber spoilAndRenumber(Tdbhouse&, qint64 invoiceIid, const QString& reason,
                             const QString& operatorName, qint64 rollIid);
+// A form spoiled in the printer for an invoice not saved yet: the code and number are recorded
+// as spoiled (no invoice) and the next number of the roll `rollIid` (0: the roll of the number)
+// is returned for the invoice, in one transaction. Refuses a number already held (naming the
+// holder) and a roll used up or closed (naming the roll to open next): then nothing is recorded.
+NextNumber spoilNumber(Tdbhouse&, const QString& code, const QString& number, const QString& reason,
+                       const QString& operatorName, qint64 rollIid);
 // Voids an invoice: it stays in the database, its number is held by the void. Refuses an empty
 // reason, an unknown invoice and one already voided.
 void voidInvoice(Tdbhouse&, qint64 invoiceIid, const QString& reason, const QString& operatorName);
@@ -141,7 +154,7 @@ void voidBlank(Tdbhouse&, const QString& code, const QString& number, const QStr
                const QString& operatorName);
 // Whether the invoice is voided.
 bool isVoided(Tdbhouse&, qint64 invoiceIid);
-// Whether the print log has a print of the invoice.
+// Whether the print log has a print of the invoice (as printLog finds them).
 bool wasPrinted(Tdbhouse&, qint64 invoiceIid);
 
 // The invoice query's rows end with a status column (query::kStatusColumn, "zfzt"): 作废 for a
@@ -149,11 +162,14 @@ bool wasPrinted(Tdbhouse&, qint64 invoiceIid);
 // counts them (query/invoice_query.h).
 
 // Delete keeps the whole row in an audit table, with who deleted it and when; an administrator
-// can bring it back. Returns the audit entry's key. Refuses an unknown invoice.
-qint64 deleteInvoiceAudited(Tdbhouse&, qint64 invoiceIid, const QString& operatorName);
+// can bring it back. With a `voidReason`, the invoice is voided first in the same transaction
+// (its number stays accounted for; brought back, the invoice is voided still). Returns the
+// audit entry's key. Refuses an unknown invoice.
+qint64 deleteInvoiceAudited(Tdbhouse&, qint64 invoiceIid, const QString& operatorName,
+                            const QString& voidReason = {});
 // Brings a deleted invoice back, under its old key when that is free, and marks the audit entry
 // restored; returns the invoice's key. Refuses an unknown or already restored entry and an
-// invoice whose code and number another invoice holds now (naming it).
+// invoice whose code and number another invoice or a void holds now (naming it).
 qint64 undelete(Tdbhouse&, qint64 auditIid, const QString& operatorName);
 struct DeletedInvoice {
     qint64 auditIid = 0, invoiceIid = 0;

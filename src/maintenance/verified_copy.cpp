@@ -147,7 +147,17 @@ struct Cancelled {};
 // The rows of our tables from `source` into the same tables of `target`, with their keys, and
 // each table's autonumber where the backup had counted further than its last row.
 void copyRows(sqlite3* source, sqlite3* target, const CopyProgress& progress) {
-    const QStringList tables = ourTables();
+    // A backup of an older version has not every table of ours; those stay empty.
+    QStringList tables = ourTables();
+    {
+        QStringList present;
+        Statement names(source,
+                        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (names.step())
+            present << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(names.get(), 0)));
+        tables.removeIf([&](const QString& table) { return !present.contains(table); });
+    }
     qint64 total = 0;
     for (const QString& table : tables)
         total += countRows(source, table);

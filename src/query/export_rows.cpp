@@ -4,6 +4,7 @@
 #include "data/paged_query_model.h"
 #include "platform/dates.h"
 #include "platform/numbers.h"
+#include "query/invoice_query.h"
 #include "query/xls/text_sheet.h"
 
 #include <QDateTime>
@@ -74,6 +75,10 @@ std::vector<ExportColumn> invoiceExportColumns(const data::PagedQueryModel& resu
                 {field, QString::fromUtf8(column->grid.title.data(),
                                           static_cast<qsizetype>(column->grid.title.size()))});
     }
+    // The status (作废 or empty) after the invoice's own columns.
+    const int status = result.record().indexOf(QLatin1String(kStatusColumn));
+    if (status >= 0)
+        columns.push_back({status, QStringLiteral("状态")});
     return columns;
 }
 

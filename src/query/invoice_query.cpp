@@ -42,6 +42,9 @@ InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter) {
     q.summaryLines =
         QStringList{line(anyCode ? sql::kInvoiceAnyCodeSummaryHead : sql::kInvoiceSummaryHead)} +
         conditions;
+    q.voidedSummaryLines =
+        QStringList{line(anyCode ? sql::kVoidedAnyCodeSummaryHead : sql::kVoidedSummaryHead)} +
+        conditions;
     const QStringList keyLines =
         QStringList{line(anyCode ? sql::kInvoiceAnyCodeKeysHead : sql::kInvoiceKeysHead)} +
         conditions;
@@ -57,6 +60,15 @@ InvoiceSummary summarizeInvoices(Tdbhouse& house, const InvoiceQuery& query) {
     if (rows.next()) {
         summary.count = rows.value(QStringLiteral("expr1001")).toLongLong();
         summary.total = rows.value(QStringLiteral("expr1002")).toDouble(); // null: no row
+    }
+    // Voided invoices stay in the result but not in its total.
+    Tdbhouse::Rows voided = house.read(joined(query.voidedSummaryLines), query.bindings);
+    if (voided.next()) {
+        summary.voided = voided.value(QStringLiteral("expr1001")).toLongLong();
+        if (summary.voided == summary.count)
+            summary.total = 0;
+        else if (summary.voided > 0)
+            summary.total -= voided.value(QStringLiteral("expr1002")).toDouble();
     }
     return summary;
 }

@@ -21,8 +21,9 @@ struct InvoiceFilter {
 struct InvoiceQuery {
     QStringList rowLines; // ends with the ordering
     QStringList summaryLines;
-    QString pageRows; // the rows' lines in an order without ties
-    QString pageKeys; // their keys in that order
+    QStringList voidedSummaryLines; // the count and total of the voided invoices among them
+    QString pageRows;               // the rows' lines in an order without ties
+    QString pageKeys;               // their keys in that order
     QString pageKeysReversed;
     Bindings bindings;
 };

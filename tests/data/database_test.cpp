@@ -19,8 +19,9 @@
 TEST(Database, DeliveredDatabaseIsEncryptedAndHoldsTheSuperUserWithAHashedPassword) {
     TestDatabase db;
     EXPECT_FALSE(readFile(db.path()).startsWith("SQLite format 3"));
-    EXPECT_EQ(db.house.democnn.tables(), (QStringList{"sqlite_sequence", "sw_djb", "sw_djbdy",
-                                                      "sw_dwmcb", "sw_jyxmb", "zgxxb"}));
+    EXPECT_EQ(db.house.democnn.tables(),
+              (QStringList{"fp_dyrz", "fp_lyb", "fp_zfb", "sqlite_sequence", "sw_djb", "sw_djb_sc",
+                           "sw_djbdy", "sw_dwmcb", "sw_jyxmb", "zgxxb"}));
     const auto operators = db.rows(sql::text(sql::kOperatorsByIid));
     ASSERT_EQ(operators.size(), 1u);
     EXPECT_EQ(operators[0]["py"].toString(), QStringLiteral("005"));

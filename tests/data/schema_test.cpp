@@ -272,3 +272,45 @@ TEST(Schema, VersionFiveDatabaseIsAcceptedAndItsPayerIndexesGetTheTotal) {
     EXPECT_EQ(upgraded, current);
     EXPECT_EQ(house.count(sql::kInvoiceSpan), 1);
 }
+
+// A database as version 6 left it: no tables of the numbered forms, the invoices not indexed by
+// code and number. Opened, it gets them in one upgrade, its rows kept; what it was is ours.
+TEST(Schema, VersionSixDatabaseGetsTheFormTablesWithItsRowsKept) {
+    TempProgram program;
+    const QString path = program.file(QStringLiteral("kbwDemo.mdb"));
+    const QString key = QString::fromLatin1(kDeliveredKey);
+    data::createDeliveredDatabase(path, key);
+    {
+        RawConnection raw(path);
+        for (const char* statement : {
+                 "DROP TABLE fp_lyb",
+                 "DROP TABLE fp_zfb",
+                 "DROP TABLE fp_dyrz",
+                 "DROP TABLE sw_djb_sc",
+                 "DROP INDEX sw_djb_fpdm",
+                 "INSERT INTO sw_djb (jdph, fpdm, fphm, je) VALUES ('011', '011', '0007', 12.5)",
+                 "PRAGMA user_version = 6",
+             })
+            raw.exec(QString::fromUtf8(statement));
+    }
+    Tdbhouse house;
+    house.openConnection(path, key);
+    std::vector<data::SchemaEntry> entries;
+    for (Tdbhouse::Rows rows = house.read(QStringLiteral("SELECT * FROM sqlite_master"));
+         rows.next();)
+        entries.push_back({rows.value("type").toString(), rows.value("name").toString(),
+                           rows.value("tbl_name").toString(), rows.value("sql").toString()});
+    const auto byName = [](std::vector<data::SchemaEntry> list) {
+        std::ranges::sort(list, {}, &data::SchemaEntry::name);
+        return list;
+    };
+    EXPECT_EQ(byName(entries), byName(data::currentSchemaEntries()));
+    Tdbhouse::Rows version = house.read(QStringLiteral("PRAGMA user_version"));
+    ASSERT_TRUE(version.next());
+    EXPECT_EQ(version.value("user_version").toInt(), 7);
+    EXPECT_EQ(house.count(sql::kInvoiceSpan), 1);
+    Tdbhouse::Rows holder =
+        house.read(sql::kInvoiceHoldingNumber, {{":fpdm", "011"}, {":fphm", "0007"}, {":iid", 0}});
+    ASSERT_TRUE(holder.next());
+    EXPECT_EQ(holder.value("je").toDouble(), 12.5);
+}

@@ -268,3 +268,29 @@ TEST(HostileRestore, AToolRestoreWaitsForTheProgramToEndAndTheProgramNoticesARep
 }
 
 } // namespace
+
+// A backup of version 6 (before the tables of the numbered forms) is ours and restores into the
+// current schema; a current backup brings the forms' rows back with the invoices.
+TEST(HostileRestore, VersionSixBackupsRestoreAndCurrentOnesKeepTheFormsRows) {
+    Hostile f;
+    const QString v6 = f.spoiled(QStringLiteral("v6"),
+                                 {QStringLiteral("DROP TABLE fp_lyb"), QStringLiteral("DROP TABLE fp_zfb"),
+                                  QStringLiteral("DROP TABLE fp_dyrz"), QStringLiteral("DROP TABLE sw_djb_sc"),
+                                  QStringLiteral("DROP INDEX sw_djb_fpdm"),
+                                  QStringLiteral("PRAGMA user_version = 6")});
+    maintenance::Restored restored = maintenance::restoreDatabase(f.db.house, f.db.path(), v6, f.key);
+    ASSERT_EQ(restored.outcome, Outcome::Done);
+    EXPECT_EQ(f.numbersIn(f.db.path()), (QStringList{"H1", "H2", "H3"}));
+    EXPECT_EQ(sorted(entriesOf(f.db.path())), sorted(data::currentSchemaEntries()));
+
+    f.db.exec(QStringLiteral("insert into fp_lyb (fpdm, qshm, zzhm) values ('011', '001', '100')"));
+    f.db.exec(QStringLiteral("insert into fp_zfb (fpdm, fphm, zflx) values ('011', '002', 3)"));
+    maintenance::backupDatabase(f.db.house, f.key, maintenance::defaultBackupFolder(f.folder()), f.folder());
+    f.db.exec(QStringLiteral("delete from fp_lyb"));
+    restored = maintenance::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
+    ASSERT_EQ(restored.outcome, Outcome::Done);
+    EXPECT_EQ(RawConnection(f.db.path()).exec(QStringLiteral("select qshm || zzhm from fp_lyb")),
+              QVariantList{QStringLiteral("001100")});
+    EXPECT_EQ(RawConnection(f.db.path()).exec(QStringLiteral("select fphm from fp_zfb")),
+              QVariantList{QStringLiteral("002")});
+}

@@ -4,9 +4,11 @@
 
 #include "command.h"
 
+#include "data/form_tables.h"
 #include "data/invoice_record.h"
 #include "platform/column_widths.h"
 #include "platform/global.h"
+#include "query/invoice_query.h"
 #include "report/printer_offsets.h"
 
 namespace {
@@ -60,6 +62,9 @@ int glossary(const QStringList& args, QTextStream& out, QTextStream& err) {
     for (const Named& t : kTables)
         out << "| `" << t.name << "` | " << QString::fromUtf8(t.chinese) << " | " << t.english
             << " |\n";
+    for (const data::FormTable& t : data::kFormTables)
+        out << "| `" << text(t.name) << "` | " << text(t.chinese) << " | " << text(t.english)
+            << " |\n";
     out << "\n## The invoice record (`sw_djb`, `sw_djbdy`)\n\n"
            "| column | 中文 | meaning | entry-tab control |\n|---|---|---|---|\n";
     for (const data::InvoiceColumn& c : data::kInvoiceRecord) {
@@ -72,6 +77,18 @@ int glossary(const QStringList& args, QTextStream& out, QTextStream& err) {
     for (const Named& c : kListColumns)
         out << "| `" << c.name << "` | " << QString::fromUtf8(c.chinese) << " | " << c.english
             << " |\n";
+    for (const data::FormTable& t : data::kFormTables) {
+        out << "\n## " << text(t.chinese) << " (`" << text(t.name)
+            << "`)\n\n| column | 中文 | type | meaning |\n|---|---|---|---|\n";
+        for (int i = 0; i < t.columnCount; ++i) {
+            const data::FormColumn& c = t.columns[i];
+            out << "| `" << text(c.name) << "` | " << text(c.chinese) << " | " << text(c.type)
+                << " | " << text(c.english) << " |\n";
+        }
+    }
+    out << "\nThe invoice query's rows end with `" << query::kStatusColumn
+        << "` (状态): 作废 for an invoice voided in `fp_zfb`, empty otherwise; the query's "
+           "total leaves voided invoices out.\n";
     out << "\n## Settings (`piaoju.ini`, section `[Judge]`)\n\n"
            "| key | 中文 | meaning | default | control |\n|---|---|---|---|---|\n";
     for (const TGlobal::Key& k : TGlobal::keys()) {

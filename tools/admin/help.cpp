@@ -36,6 +36,12 @@ constexpr CommandHelp kHelp[] = {
      "按条件查询票据，输出张数和总金额"},
     {"export-xls", "--folder 程序文件夹 输出.xls [与 query 相同的条件]",
      "把查询结果导出为 Excel 文件，与“单据查询”的导出相同"},
+    {"rolls", "--folder 程序文件夹 [--from 日期] [--to 日期] [--code 发票代码]",
+     "发票使用情况：每卷发票的领用份数、期前已用、开具、打印作废、作废、未用份数和缺号，"
+     "与“发票使用情况”窗口相同"},
+    {"deleted", "--folder 程序文件夹", "列出删除的发票（删除编号、原单据、删除人和时间、是否已恢复）"},
+    {"undelete", "--folder 程序文件夹 删除编号",
+     "恢复一张删除的发票（删除编号见 deleted）；号码已被别的发票或作废占用时不恢复"},
 };
 
 const CommandHelp* helpOf(const AdminCommand& command) {

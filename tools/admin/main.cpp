@@ -23,13 +23,16 @@ extern const AdminCommand kTestSheetCommand;
 extern const AdminCommand kSeedInvoicesCommand;
 extern const AdminCommand kQueryCommand;
 extern const AdminCommand kExportXlsCommand;
+extern const AdminCommand kRollsCommand;
+extern const AdminCommand kDeletedCommand;
+extern const AdminCommand kUndeleteCommand;
 bool adminCommandDraws(const char* name);
 
 static const std::array kCommands{
     kNewDatabaseCommand,  kCapitalsCommand, kPinyinCommand,    kQrPbmCommand,
     kGlossaryCommand,     kBackupCommand,   kRestoreCommand,   kRenderPdfCommand,
     kPrintCommand,        kTestSheetCommand, kSeedInvoicesCommand, kQueryCommand,
-    kExportXlsCommand,
+    kExportXlsCommand,    kRollsCommand,    kDeletedCommand,   kUndeleteCommand,
 };
 
 static void printUsage(QTextStream& err) {
