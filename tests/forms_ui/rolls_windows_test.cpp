@@ -1,5 +1,6 @@
 #include "forms_fixture.h"
 
+#include "forms/ui/numbering.h"
 #include "forms/ui/roll_report_window.h"
 #include "forms/ui/rolls_dialog.h"
 #include "query/xls_reader.h"

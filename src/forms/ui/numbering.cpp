@@ -3,7 +3,6 @@
 #include "platform/global.h"
 #include "platform/prompt.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 namespace forms::ui {
@@ -59,7 +58,7 @@ NumberCheck checkNumber(QWidget* parent, const TGlobal& global, Tdbhouse& house,
     if (const std::optional<Holder> holder = numberHolder(house, c, n, exceptInvoiceIid)) {
         const std::optional<NextNumber> offer = offerFor(global, house, c, n);
         const QString message = duplicateMessage(*holder, offer);
-        if (offer && platform::confirm(parent, message))
+        if (offer && platform::confirm(parent, message + QStringLiteral("\n是否改用这个号码？")))
             return {false, offer};
         if (!offer)
             platform::inform(parent, message);
@@ -103,14 +102,11 @@ JobOutcome outcomeOf(report::JobState state) {
     return JobOutcome::Unknown;
 }
 
-QString templateChecksum(const QString& path) {
+QString templateFileChecksum(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
+    return forms::templateChecksum(file.readAll());
 }
 
 } // namespace forms::ui

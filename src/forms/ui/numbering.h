@@ -47,8 +47,7 @@ std::optional<QString> askReason(QWidget* parent, const QString& caption, const 
 // The log's outcome of a job state the scheduler reported.
 JobOutcome outcomeOf(report::JobState state);
 
-// The checksum the print log keeps of a template file: SHA-256 of its bytes, in hex; empty
-// when the file cannot be read.
-QString templateChecksum(const QString& path);
+// The print log's checksum of a template file; empty when the file cannot be read.
+QString templateFileChecksum(const QString& path);
 
 } // namespace forms::ui

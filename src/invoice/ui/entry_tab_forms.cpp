@@ -80,7 +80,7 @@ void EntryTab::watchPrints(PreviewWindow* preview, const QString& code, const QS
             entry.time = QDateTime::currentDateTime();
             entry.cupsJobId = jobId;
             entry.templateChecksum =
-                forms::ui::templateChecksum(invoice::templatePath(platform::programFolder()));
+                forms::ui::templateFileChecksum(invoice::templatePath(platform::programFolder()));
             const bool refused = jobId == 0 && !report::printerAcceptsJobs(printer);
             entry.outcome = jobId     ? forms::JobOutcome::Pending
                             : refused ? forms::JobOutcome::Aborted
