@@ -18,9 +18,9 @@
 namespace {
 
 // Types into the focused field and moves on with Tab, as the clerk does.
-void typeAndTab(QWidget* window, const QString& text) {
+void typeAndTab(const QString& text) {
     QTest::keyClicks(QApplication::focusWidget(), text);
-    QTest::keyClick(window, Qt::Key_Tab);
+    press(Qt::Key_Tab);
 }
 
 } // namespace
@@ -32,16 +32,14 @@ TEST(RollsDialog, RecordsChoosesAndClosesRollsFromTheKeyboard) {
     ScriptedPrompt::Scope prompt;
     TGlobal global;
     RollsDialog dialog(global, db.house, QStringLiteral("张会计"));
-    dialog.show();
-    QApplication::setActiveWindow(&dialog);
-    dialog.codeEdit->setFocus();
-    typeAndTab(&dialog, kCode);
+    showActive(&dialog, dialog.codeEdit);
+    typeAndTab(kCode);
     dialog.receivedEdit->selectAll();
-    typeAndTab(&dialog, QStringLiteral("2026-12-01"));
-    typeAndTab(&dialog, QStringLiteral("00000001"));
-    typeAndTab(&dialog, QStringLiteral("00000100"));
+    typeAndTab(QStringLiteral("2026-12-01"));
+    typeAndTab(QStringLiteral("00000001"));
+    typeAndTab(QStringLiteral("00000100"));
     ASSERT_EQ(QApplication::focusWidget(), dialog.addButton);
-    QTest::keyClick(&dialog, Qt::Key_Space);
+    press(Qt::Key_Space);
     EXPECT_TRUE(prompt->texts().isEmpty()) << prompt->texts().join('|').toStdString();
     ASSERT_EQ(dialog.rollsGrid->rowCount(), 1);
     EXPECT_EQ(dialog.rollsGrid->item(0, 3)->text(), QStringLiteral("100"));
@@ -51,7 +49,7 @@ TEST(RollsDialog, RecordsChoosesAndClosesRollsFromTheKeyboard) {
 
     dialog.firstEdit->setText(QStringLiteral("00000050"));
     dialog.lastEdit->setText(QStringLiteral("00000150"));
-    QTest::keyClick(&dialog, Qt::Key_A, Qt::AltModifier);
+    press(Qt::Key_A, Qt::AltModifier);
     ASSERT_EQ(prompt->texts().size(), 1);
     EXPECT_TRUE(prompt->texts().first().contains(QStringLiteral("00000100")))
         << prompt->texts().first().toStdString();
@@ -61,7 +59,7 @@ TEST(RollsDialog, RecordsChoosesAndClosesRollsFromTheKeyboard) {
     dialog.rollsGrid->setCurrentCell(0, 0);
     prompt->answerQuestions({true});
     prompt->answerInputs({QStringLiteral("税务局收回")});
-    QTest::keyClick(&dialog, Qt::Key_E, Qt::AltModifier);
+    press(Qt::Key_E, Qt::AltModifier);
     const auto rest = forms::numberHolder(db.house, kCode, QStringLiteral("00000100"));
     ASSERT_TRUE(rest && rest->isVoid);
     EXPECT_FALSE(forms::nextNumber(db.house, dialog.currentRoll()).has_value());
@@ -93,9 +91,8 @@ TEST(RollReportWindow, ShowsExportsAndPreviewsTheFiguresOfEachRoll) {
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.fromEdit->setText(QStringLiteral("2026-12-01"));
     window.toEdit->setText(QStringLiteral("2026-12-31"));
-    window.show();
-    window.fromEdit->setFocus();
-    QTest::keyClick(&window, Qt::Key_Q, Qt::AltModifier);
+    showActive(&window, window.fromEdit);
+    press(Qt::Key_Q, Qt::AltModifier);
     ASSERT_EQ(window.grid->rowCount(), 1);
     keepShot(&window, "roll_report_window");
     const auto cell = [&](int c) { return window.grid->item(0, c)->text(); };
@@ -114,7 +111,7 @@ TEST(RollReportWindow, ShowsExportsAndPreviewsTheFiguresOfEachRoll) {
         EXPECT_EQ(rows->at(1).toArray().at(5).toArray().at(0).toString(), QStringLiteral("2"));
     }
 
-    QTest::keyClick(&window, Qt::Key_P, Qt::AltModifier);
+    press(Qt::Key_P, Qt::AltModifier);
     auto* preview = window.findChild<PreviewWindow*>();
     ASSERT_NE(preview, nullptr) << f.prompt->texts().join('|').toStdString();
     EXPECT_EQ(preview->prepared().pages.size(), 1u);
@@ -135,10 +132,9 @@ TEST(RollsDialog, TheBaseDataTabOpensTheRollsAndTheReportByKeyboard) {
     tab.openRolls = [&](QWidget*) { opened << QStringLiteral("rolls"); };
     tab.openRollReport = [&](QWidget*) { opened << QStringLiteral("report"); };
     tab.resize(991, 600);
-    tab.show();
-    QApplication::setActiveWindow(&tab);
-    QTest::keyClick(&tab, Qt::Key_F, Qt::AltModifier);
-    QTest::keyClick(&tab, Qt::Key_R, Qt::AltModifier);
+    showActive(&tab, tab.Edit14);
+    press(Qt::Key_F, Qt::AltModifier);
+    press(Qt::Key_R, Qt::AltModifier);
     EXPECT_EQ(opened, (QStringList{QStringLiteral("rolls"), QStringLiteral("report")}));
     keepShot(&tab, "base_data_tab");
 }
