@@ -73,7 +73,7 @@ function(piaoju_install_layout component bin share icons applications doc)
         set(only EXCLUDE_FROM_ALL) # `cmake --install` alone puts the Debian layout only
     endif()
     install(TARGETS piaoju piaoju-admin RUNTIME DESTINATION ${bin} COMPONENT ${component} ${only})
-    install(FILES resources/report/st.rmf DESTINATION ${share}/piaoju/report
+    install(FILES resources/report/st.rmf resources/report/fpsy.rmf DESTINATION ${share}/piaoju/report
             COMPONENT ${component} ${only})
     install(FILES ${staged}/${component}/${PIAOJU_APP_ID}.desktop DESTINATION ${applications}
             COMPONENT ${component} ${only})

@@ -1,12 +1,14 @@
 #include "app/formmain.h"
 
 #include "app/connect_database.h"
+#include "app/help_tab.h"
 #include "data/dbhouse.h"
+#include "forms/ui/roll_report_window.h"
+#include "forms/ui/rolls_dialog.h"
 #include "invoice/ui/entry_tab.h"
 #include "maintenance/ui/backup_dialog.h"
-#include "platform/ui/date_picker.h"
-#include "app/help_tab.h"
 #include "platform/prompt.h"
+#include "platform/ui/date_picker.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
 #include "query/ui/export_grid.h"
@@ -50,6 +52,22 @@ TFormmain::TFormmain(TGlobal& global, Tdbhouse& house, QWidget* parent)
     connectGuarded(TabSheet4, &HelpTab::backupRequested, this, [this] { SpeedButton36Click(); });
     TabSheet2->pickDate = [](QWidget* owner) { return TBrDateForm::pick(owner); };
     TabSheet2->chooseExportFile = chooseXlsFile;
+    const auto who = [this] { return operatorName ? operatorName() : QString(); };
+    TabSheet1->operatorName = who;
+    TabSheet2->operatorName = who;
+    TabSheet3->openRolls = [this, &global, &house, who](QWidget* owner) {
+        RollsDialog dialog(global, house, who(), owner);
+        dialog.exec();
+        // A roll chosen for this seat gives the invoice being begun its number.
+        if (TabSheet1->editiid->text() == QLatin1String("0") && TabSheet1->Edit48->text().isEmpty())
+            TabSheet1->BitBtn1Click();
+    };
+    TabSheet3->openRollReport = [&house](QWidget* owner) {
+        auto* window = new RollReportWindow(house, owner);
+        window->chooseExportFile = chooseXlsFile;
+        window->show();
+        window->activateWindow();
+    };
     connectGuarded(TabSheet2, &QueryTab::copyRequested, this, [this](const QVariantMap& invoice) {
         pg1->setCurrentWidget(TabSheet1);
         TabSheet1->copyInvoice(invoice);

@@ -33,6 +33,9 @@ public:
     // begun, since one being edited belonged to the database that was replaced.
     void refreshAfterRestore();
 
+    // The operator logged in (the login dialog's number); the application sets it.
+    std::function<QString()> operatorName;
+
     // Runs the backup dialog modally. The application shows it; tests put their own here.
     std::function<void(QDialog&)> runBackupDialog;
 

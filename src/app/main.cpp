@@ -15,6 +15,7 @@
 #include "reference/ui/base_data_tab.h"
 #include "reference/ui/formmmxg.h"
 
+#include <QComboBox>
 #include <QIcon>
 #include <QTextStream>
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         Formmain.TabSheet3->Formmmxg = &Formmmxg;
         TFormdl Formdl(global, house, &Formmain);
         Formmain.runLogin = [&Formdl] { return Formdl.run() == TFormdl::Outcome::LoggedIn; };
+        Formmain.operatorName = [&Formdl] { return Formdl.ComboBox1->currentText(); };
         Formmain.show();
         status = app.exec();
         if (Formdl.outcome() == TFormdl::Outcome::DataError)

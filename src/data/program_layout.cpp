@@ -52,6 +52,12 @@ void layOutProgramFolder(const QString& folder, const QString& executable,
     const QString templateFile = dir.filePath(QStringLiteral("report/st.rmf"));
     if (!QFileInfo::exists(templateFile) && QFileInfo::exists(deliveredTemplate))
         copyTemplate(deliveredTemplate, templateFile);
+    // The roll report's template is delivered beside the invoice's.
+    const QString rollReport = dir.filePath(QStringLiteral("report/fpsy.rmf"));
+    const QString deliveredRollReport =
+        QFileInfo(deliveredTemplate).dir().filePath(QStringLiteral("fpsy.rmf"));
+    if (!QFileInfo::exists(rollReport) && QFileInfo::exists(deliveredRollReport))
+        copyTemplate(deliveredRollReport, rollReport);
 
     // Written first, so that a key an administrator put there is the one the database gets.
     const TGlobal settings(executable);

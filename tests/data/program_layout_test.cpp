@@ -37,6 +37,8 @@ TEST(ProgramLayout, ANewFolderGetsTheDeliveredFilesAsLayOutProgramPutsThem) {
     ASSERT_TRUE(data::isNewProgramFolder(f.dir.path()));
     f.layOut();
     EXPECT_EQ(readFile(f.file("report/st.rmf")), readFile(kTemplate));
+    EXPECT_EQ(readFile(f.file("report/fpsy.rmf")),
+              readFile(QStringLiteral(PIAOJU_SOURCE_DIR "/resources/report/fpsy.rmf")));
     EXPECT_TRUE(QFileInfo(f.file("backup")).isDir());
     expectDeliveredDatabase(f.file("kbwDemo.mdb"), QStringLiteral("q7w2e9r4t6y8"));
     const QByteArray ini = readFile(f.file("piaoju.ini"));

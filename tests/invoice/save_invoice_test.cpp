@@ -136,6 +136,7 @@ TEST(SaveInvoice, PayersAndItemsJoinTheirListsOnce) {
         f.tab.lines[2].name->setText(QStringLiteral("餐费")); // the same name twice
         f.tab.lines[3].name->setText(QStringLiteral("Wi-Fi 服务"));
         f.tab.lines[3].model->setText(QStringLiteral("月"));
+        f.tab.Edit48->setText(QStringLiteral("0001234%1").arg(round)); // each its own form
         f.tab.BitBtn4Click();
     }
     f.fill();
@@ -200,8 +201,10 @@ TEST(SaveInvoice, FiguresAndDatesThatCannotBeReadStopBeforeTheDatabase) {
 // spelling of a beginning, whatever its Latin case.
 TEST(SaveInvoice, NamesThatDifferOnlyInLatinCaseAreDifferentNames) {
     EntryFixture f;
+    int form = 0;
     for (const char* name : {"ACME Trading", "acme trading", "ACME Trading"}) {
         f.fill();
+        f.tab.Edit48->setText(QStringLiteral("0000000%1").arg(++form)); // each its own form
         f.tab.Edit6->setText(QString::fromUtf8(name));
         f.tab.lines[0].name->setText(QString::fromUtf8(name));
         f.tab.BitBtn4Click();

@@ -54,7 +54,7 @@ contents() {
 
     expect_files "$deb" \
         /usr/bin/piaoju /usr/bin/piaoju-admin \
-        /usr/share/piaoju/report/st.rmf \
+        /usr/share/piaoju/report/st.rmf /usr/share/piaoju/report/fpsy.rmf \
         /usr/share/applications/$appid.desktop \
         /usr/share/icons/hicolor/scalable/apps/$appid.svg \
         /usr/share/icons/hicolor/48x48/apps/$appid.png \
@@ -68,7 +68,7 @@ contents() {
     expect_files "$store" \
         $opt/info \
         $opt/files/bin/piaoju $opt/files/bin/piaoju-admin \
-        $opt/files/share/piaoju/report/st.rmf \
+        $opt/files/share/piaoju/report/st.rmf $opt/files/share/piaoju/report/fpsy.rmf \
         $opt/files/doc/copyright $opt/files/doc/changelog.gz \
         $opt/entries/applications/$appid.desktop \
         $opt/entries/icons/hicolor/scalable/apps/$appid.svg \

@@ -66,8 +66,10 @@ TEST(QueryTab, ShowsTheResultWithItsCountAndTotalInTheGridsColumns) {
             shown << f.db.house.qdjcx.headerData(c, Qt::Horizontal).toString();
     }
     EXPECT_EQ(shown.first(), QStringLiteral("收款方名称"));
-    EXPECT_EQ(shown.last(), QStringLiteral("税控码"));
-    EXPECT_EQ(shown.size(), 22);
+    // The invoice's columns end with 税控码; the status (作废 or empty) comes after them.
+    EXPECT_EQ(shown.at(shown.size() - 2), QStringLiteral("税控码"));
+    EXPECT_EQ(shown.last(), QStringLiteral("状态"));
+    EXPECT_EQ(shown.size(), 23);
 }
 
 TEST(QueryTab, ADateThatCannotBeReadEmptiesTheGridAndKeepsThePanels) {
@@ -206,7 +208,7 @@ TEST(QueryTab, ExportAsksBeforeReplacingAFileAndOpensWhatItWrote) {
     if (!rows)
         GTEST_SKIP() << "python3-xlrd is not installed";
     ASSERT_EQ(rows->size(), 4);
-    EXPECT_EQ(rows->at(0).toArray().size(), 22);
+    EXPECT_EQ(rows->at(0).toArray().size(), 23);
     EXPECT_EQ(rows->at(0).toArray().at(0).toArray().at(0).toString(), QStringLiteral("收款方名称"));
     EXPECT_EQ(rows->at(1).toArray().at(2).toArray().at(0).toString(), QStringLiteral("2026-03-01"));
     EXPECT_EQ(rows->at(2).toArray().at(20).toArray().at(0).toString(), QStringLiteral("20.5"));

@@ -4,8 +4,10 @@
 
 #include "pdf_tools.h"
 
+#include "forms/forms.h"
 #include "invoice/entry_fixture.h"
 #include "invoice/invoice_report.h"
+#include "report/cups_jobs.h"
 #include "report/pdf_export.h"
 #include "report/printer_offsets.h"
 #include "report/test_sheet.h"
@@ -23,6 +25,8 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
@@ -294,6 +298,7 @@ TEST(CupsPrint, ThePrinterChosenForAnInvoiceIsRememberedForTheNext) {
     auto* preview = f.tab.findChild<PreviewWindow*>();
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(f.prompt->texts().isEmpty());
+    f.prompt->answerQuestions({true}); // the form came out right
     QString fileName;
     const QByteArray pdf = queue.printed(
         [&] {
@@ -317,4 +322,118 @@ TEST(CupsPrint, ThePrinterChosenForAnInvoiceIsRememberedForTheNext) {
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->printerName(), QLatin1String(kQueue));
     qDeleteAll(f.tab.findChildren<QMainWindow*>(Qt::FindDirectChildrenOnly));
+}
+
+namespace {
+
+// "打印" in the preview, the print dialog answered with the queue.
+void printOnQueue(PreviewWindow* preview) {
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<PrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->printerBox->setCurrentText(QLatin1String(kQueue));
+        dialog->btnPrint->click();
+    });
+    preview->printClicked();
+}
+
+// A saved invoice on a seat's roll, opened in the preview; the queue's state restored at the end.
+struct PrintedInvoice {
+    EntryFixture f;
+    qint64 iid = 0;
+    PreviewWindow* preview = nullptr;
+    QStringList undo;
+
+    PrintedInvoice() {
+        const QString folder = f.db.program.folder();
+        QDir(folder).mkpath(QStringLiteral("report"));
+        QFile::copy(deliveredTemplate(), invoice::templatePath(folder));
+        f.fill();
+        f.tab.BitBtn4Click();
+        iid = forms::numberHolder(f.db.house, QStringLiteral("144031900111"),
+                                  QStringLiteral("00012345"))
+                  ->invoiceIid;
+        f.fill();
+        f.tab.editiid->setText(QString::number(iid));
+        f.tab.BitBtn2Click();
+        preview = f.tab.findChild<PreviewWindow*>();
+        f.prompt->clear();
+    }
+    ~PrintedInvoice() {
+        for (const QString& command : undo)
+            run(command, {QLatin1String(kQueue)});
+        run(QStringLiteral("cancel"), {QStringLiteral("-a"), QLatin1String(kQueue)});
+    }
+    forms::PrintLogEntry lastLog() { return forms::printLog(f.db.house, iid).back(); }
+    // Reads the job's state until it is no longer pending (a minute at most).
+    void waitForOutcome() {
+        for (int i = 0; i < 600 && lastLog().outcome == forms::JobOutcome::Pending; ++i) {
+            QThread::msleep(100);
+            preview->pollJob();
+        }
+    }
+};
+
+} // namespace
+
+// A print is logged with the job CUPS gave it, and the job's outcome is read back: completed
+// on a queue that prints; the clerk was asked whether the form came out right.
+TEST(CupsPrint, TheJobsOutcomeIsReadBackAndLogged) {
+    CupsQueue queue;
+    if (!queue.ready)
+        GTEST_SKIP() << queue.skipped.toStdString();
+    PrintedInvoice p;
+    ASSERT_NE(p.preview, nullptr);
+    p.f.prompt->answerQuestions({true});
+    const QByteArray pdf = queue.printed([&] { printOnQueue(p.preview); });
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF from the queue";
+    EXPECT_EQ(p.f.prompt->texts(), QStringList{QStringLiteral("发票打印是否正确？")});
+    ASSERT_GT(p.preview->lastJobId(), 0);
+    EXPECT_EQ(p.lastLog().cupsJobId, p.preview->lastJobId());
+    EXPECT_EQ(p.lastLog().printer, QLatin1String(kQueue));
+    p.waitForOutcome();
+    EXPECT_EQ(p.lastLog().outcome, forms::JobOutcome::Completed);
+    EXPECT_TRUE(p.preview->jobLabel->text().contains(QStringLiteral("已完成")))
+        << p.preview->jobLabel->text().toStdString();
+}
+
+// A queue that rejects jobs: the clerk is told nothing was printed, is not asked whether the
+// form came out right, and the log says the print failed.
+TEST(CupsPrint, AQueueThatRejectsTheJobIsSaidAndLoggedAsFailed) {
+    CupsQueue queue;
+    if (!queue.ready)
+        GTEST_SKIP() << queue.skipped.toStdString();
+    PrintedInvoice p;
+    ASSERT_NE(p.preview, nullptr);
+    run(QStringLiteral("/usr/sbin/cupsreject"), {QLatin1String(kQueue)});
+    p.undo << QStringLiteral("/usr/sbin/cupsaccept");
+    printOnQueue(p.preview);
+    EXPECT_EQ(p.preview->lastJobId(), 0);
+    ASSERT_EQ(p.f.prompt->texts().size(), 1) << p.f.prompt->texts().join('|').toStdString();
+    EXPECT_TRUE(p.f.prompt->texts().first().contains(QStringLiteral("拒绝接收")));
+    EXPECT_EQ(p.lastLog().outcome, forms::JobOutcome::Aborted);
+    EXPECT_EQ(p.lastLog().cupsJobId, 0);
+}
+
+// A job that waits on a stopped queue is pending; cancelled there, it is read back as
+// cancelled and the clerk is told the form may not have been printed.
+TEST(CupsPrint, AJobCancelledOnTheQueueIsSaidToTheClerk) {
+    CupsQueue queue;
+    if (!queue.ready)
+        GTEST_SKIP() << queue.skipped.toStdString();
+    PrintedInvoice p;
+    ASSERT_NE(p.preview, nullptr);
+    run(QStringLiteral("/usr/sbin/cupsdisable"), {QLatin1String(kQueue)});
+    p.undo << QStringLiteral("/usr/sbin/cupsenable");
+    p.f.prompt->answerQuestions({true});
+    printOnQueue(p.preview);
+    const int job = p.preview->lastJobId();
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(report::jobState(QLatin1String(kQueue), job), report::JobState::Pending);
+    EXPECT_EQ(p.lastLog().outcome, forms::JobOutcome::Pending);
+    run(QStringLiteral("cancel"), {QString::number(job)});
+    p.waitForOutcome();
+    EXPECT_EQ(p.lastLog().outcome, forms::JobOutcome::Cancelled);
+    EXPECT_TRUE(p.f.prompt->texts().last().contains(QStringLiteral("已取消")))
+        << p.f.prompt->texts().join('|').toStdString();
 }

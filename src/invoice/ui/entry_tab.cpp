@@ -390,6 +390,8 @@ void EntryTab::startNewInvoice(bool firstShowing) {
     // industry category; a reset brings the last code and empties the category.
     Edit1->setText(firstShowing ? QString() : global_.strfpdm);
     Edit57->setText(firstShowing ? global_.str_hylb : QString());
+    // The seat's roll, when it has one, gives the code and the next number.
+    platform::guarded(this, [this] { fillNextNumber(); });
 }
 
 void EntryTab::fillForFirstShowing() {

@@ -20,6 +20,7 @@ class QPushButton;
 class QToolButton;
 class TGlobal;
 class Tdbhouse;
+class PreviewWindow;
 
 // One item line of the entry tab: the visible name and amount, the hidden details.
 struct ItemLine {
@@ -76,6 +77,9 @@ public:
     void BitBtn13Click();
     // The "选择" of item line `index` (0 to 3: BitBtn18 to BitBtn21).
     void pickItemLine(size_t index);
+
+    // The operator logged in, for the print log and the voids; the cashier when not set.
+    std::function<QString()> operatorName;
 
     // The clock of the payload's print time; tests fix it.
     std::function<QTime()> printClock = [] { return QTime::currentTime(); };
@@ -136,6 +140,18 @@ private:
     void buildLayout();
     void connectPicks();
     void startNewInvoice(bool firstShowing);
+    // Numbered forms (entry_tab_forms.cpp).
+    QString currentOperator() const;
+    qint64 editedInvoice() const;
+    // The seat's roll's code and next number into the fields (the clerk told when it is used up).
+    void fillNextNumber();
+    // False when another invoice or a void holds the code and number (the clerk was told, and
+    // the offered number may have been taken into the fields).
+    bool numberMayBeUsed(bool saving);
+    // Refuses a taken number before printing, logs every print and asks whether it came out
+    // right; `code` and `number` are those the preview shows.
+    void watchPrints(PreviewWindow* preview, const QString& code, const QString& number);
+    void askPrintedCorrectly(PreviewWindow* preview, const QString& code, const QString& number);
     void clearItemLines();
     void lineAmountChanged();
     // Empty quantities and prices, then empty amounts (which recompute the total), become "0".

@@ -4,10 +4,10 @@
 #include "invoice/ui/entry_tab.h"
 
 #include "data/invoice_record.h"
+#include "invoice/invoice_report.h"
 #include "invoice/print_staging.h"
 #include "platform/program_folder.h"
 #include "platform/prompt.h"
-#include "invoice/invoice_report.h"
 #include "report/pdf_export.h"
 #include "report/template_file.h"
 #include "report/ui/designer_window.h"
@@ -51,6 +51,10 @@ void EntryTab::BitBtn2Click() {
         }
     }
     zeroEmptyFigures();
+    // A number another invoice or a void holds is not printed.
+    bool mayUse = false;
+    if (!platform::guarded(this, [&] { mayUse = numberMayBeUsed(false); }) || !mayUse)
+        return;
     if (!platform::guarded(this, [this] { invoice::stagePrint(house_, invoiceTexts()); }))
         return;
     if (!tobmpClick())
@@ -68,6 +72,7 @@ void EntryTab::BitBtn2Click() {
             titles[QString::fromLatin1(column.name.data(), qsizetype(column.name.size()))] =
                 QString::fromUtf8(column.chinese.data(), qsizetype(column.chinese.size()));
         preview->setFieldTitles(std::move(titles));
+        watchPrints(preview, Edit1->text(), Edit48->text());
         preview->show();
         preview->fitPage();
         preview->activateWindow();
@@ -79,8 +84,8 @@ void EntryTab::BitBtn3Click() {
     if (path.isEmpty())
         return;
     platform::guarded(this, [this, &path] {
-        auto* designer = new DesignerWindow(report::loadTemplate(path, invoice::qkdstFields()), path,
-                                            invoice::qkdstFields(), this);
+        auto* designer = new DesignerWindow(report::loadTemplate(path, invoice::qkdstFields()),
+                                            path, invoice::qkdstFields(), this);
         designer->setFieldMeanings(invoice::qkdstMeanings());
         designer->show();
         designer->activateWindow();

@@ -34,6 +34,10 @@ void EntryTab::BitBtn4Click() {
             return;
         }
     }
+    // A number another invoice or a void holds is refused before anything is kept.
+    bool mayUse = false;
+    if (!platform::guarded(this, [&] { mayUse = numberMayBeUsed(true); }) || !mayUse)
+        return;
     global_.strfpdm = Edit1->text();
     global_.str_fkfs = Edit51->text();
     global_.str_hylb = Edit57->text();

@@ -2,7 +2,10 @@
 
 #include "data/dbhouse.h"
 #include "data/invoice_record.h"
+#include "forms/forms.h"
+#include "forms/ui/numbering.h"
 #include "platform/dates.h"
+#include "platform/model_roles.h"
 #include "platform/numbers.h"
 #include "platform/prompt.h"
 #include "platform/ui/grid.h"
@@ -33,6 +36,7 @@ std::vector<platform::GridColumn> invoiceGridColumns() {
     std::vector<platform::GridColumn> columns;
     for (const data::InvoiceColumn* c : data::invoiceGridColumns())
         columns.push_back({c->name.data(), c->grid.title.data(), c->grid.width, c->grid.shown});
+    columns.push_back({query::kStatusColumn, "状态", 48, true});
     return columns;
 }
 
@@ -60,6 +64,21 @@ QToolButton* dateButton(const char* name, const QString& accessible, QWidget* pa
 
 } // namespace
 
+void VoidedRows::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QAbstractItemModel* model = index.model();
+    for (int c = model->columnCount() - 1; c >= 0; --c) {
+        if (model->headerData(c, Qt::Horizontal, platform::kFieldNameRole).toString() !=
+            QLatin1String(query::kStatusColumn))
+            continue;
+        if (!index.siblingAtColumn(c).data().toString().isEmpty()) {
+            option->font.setStrikeOut(true);
+            option->palette.setColor(QPalette::Text, QColor(0x70, 0x70, 0x70));
+        }
+        return;
+    }
+}
+
 QueryTab::QueryTab(Tdbhouse& house, QWidget* parent) : QWidget(parent), house_(house) {
     setObjectName(QStringLiteral("TabSheet2"));
     Edit10 = named(new QLineEdit(this), "Edit10");
@@ -72,14 +91,20 @@ QueryTab::QueryTab(Tdbhouse& house, QWidget* parent) : QWidget(parent), house_(h
     BitBtn8 = named(new QPushButton(QStringLiteral("重打印/修改"), this), "BitBtn8");
     BitBtn12 = named(new QPushButton(QStringLiteral("删除"), this), "BitBtn12");
     BitBtn9 = named(new QPushButton(QStringLiteral("导出Excel"), this), "BitBtn9");
+    voidButton = named(new QPushButton(QStringLiteral("作废(&V)"), this), "voidButton");
+    voidButton->setToolTip(QStringLiteral("作废选中的发票（Alt+V）"));
     DBGrid1 = named(new platform::BoundGrid(&house.qdjcx, invoiceGridColumns(), this), "DBGrid1");
     DBGrid1->setAccessibleName(QStringLiteral("查询结果"));
+    DBGrid1->setItemDelegate(new VoidedRows(DBGrid1));
 
     using platform::ui::connectGuarded;
     connectGuarded(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
     connectGuarded(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
     connectGuarded(BitBtn12, &QPushButton::clicked, this, [this] { BitBtn12Click(); });
     connectGuarded(BitBtn9, &QPushButton::clicked, this, [this] { BitBtn9Click(); });
+    connectGuarded(voidButton, &QPushButton::clicked, this, [this] { voidClicked(); });
+    connectGuarded(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   [this] { showPrintState(); });
     connectGuarded(BitBtn10, &QToolButton::clicked, this, [this] { BitBtn10Click(); });
     connectGuarded(BitBtn11, &QToolButton::clicked, this, [this] { BitBtn11Click(); });
     for (QWidget* watched : {static_cast<QWidget*>(Edit11), static_cast<QWidget*>(Edit12),
@@ -106,7 +131,7 @@ void QueryTab::buildLayout() {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QPushButton* button : {BitBtn7, BitBtn8, BitBtn12, BitBtn9})
+    for (QPushButton* button : {BitBtn7, BitBtn8, voidButton, BitBtn12, BitBtn9})
         buttons->addWidget(button);
 
     sb1 = named(new QStatusBar(this), "sb1");
@@ -117,6 +142,12 @@ void QueryTab::buildLayout() {
     sb1->addWidget(recordCount);
     sb1->addWidget(statusPanel(QStringLiteral("总金额数："), true, sb1));
     sb1->addWidget(amountTotal);
+    voidCount = statusPanel(QString(), false, sb1);
+    voidCount->setObjectName(QStringLiteral("voidCount"));
+    sb1->addWidget(statusPanel(QStringLiteral("作废数："), true, sb1));
+    sb1->addWidget(voidCount);
+    printState = named(new QLabel(sb1), "printState");
+    sb1->addWidget(printState, 1);
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(8, 8, 8, 0);
@@ -144,6 +175,8 @@ void QueryTab::BitBtn7Click() {
     const query::InvoiceSummary summary = query::runInvoiceQuery(house_, q, house_.qdjcx);
     recordCount->setText(QString::number(summary.count));
     amountTotal->setText(platform::numberText(summary.total));
+    voidCount->setText(QString::number(summary.voided));
+    showPrintState();
 }
 
 void QueryTab::BitBtn8Click() {
@@ -164,19 +197,98 @@ void QueryTab::BitBtn12Click() {
         platform::reportError(this, QStringLiteral("字段“iid”不存在：请先查询"));
         return;
     }
-    // An empty result has no key: 0 deletes nothing, and the query runs again all the same.
+    // An empty result has no key: nothing is deleted, and the query runs again all the same.
     const long long iid = DBGrid1->currentValue("iid").toLongLong();
     const QModelIndex place = DBGrid1->currentIndex();
-    house_.execute(sql::kDeleteInvoice, {{QStringLiteral(":iid"), iid}});
+    if (iid != 0) {
+        const QString code = DBGrid1->currentValue("fpdm").toString();
+        const QString number = DBGrid1->currentValue("fphm").toString();
+        // A printed form's number is accounted for: the clerk may void it with the delete.
+        const bool voidNumber =
+            forms::wasPrinted(house_, iid) && !forms::isVoided(house_, iid) &&
+            platform::confirm(this,
+                              QStringLiteral("这张发票（代码 %1，号码 %2）已经打印过。\n"
+                                             "是否同时把这个号码作废？（作废后号码不会再被使用）")
+                                  .arg(code, number));
+        std::optional<QString> reason;
+        if (voidNumber) {
+            reason =
+                forms::ui::askReason(this, QStringLiteral("作废"), QStringLiteral("作废原因："),
+                                     QStringLiteral("删除已打印的发票"));
+            if (!reason)
+                return;
+        }
+        const QString who = operatorName ? operatorName() : QString();
+        // Voided and deleted in one transaction: the number is never left free in between.
+        forms::deleteInvoiceAudited(house_, iid, who, reason.value_or(QString()));
+    }
+    requery(place.isValid() ? place.row() : -1, place.column());
+}
+
+void QueryTab::requery(int row, int column) {
     BitBtn7Click();
     // The clerk keeps her place: the row after the deleted one (or the new last row) is current.
     const int rows = house_.qdjcx.rowCount();
-    if (place.isValid() && rows > 0) {
-        const QModelIndex next =
-            house_.qdjcx.index(std::min(place.row(), rows - 1), place.column());
+    if (row >= 0 && rows > 0) {
+        const QModelIndex next = house_.qdjcx.index(std::min(row, rows - 1), column);
         DBGrid1->setCurrentIndex(next);
         DBGrid1->scrollTo(next);
     }
+}
+
+void QueryTab::voidClicked() {
+    if (!house_.qdjcx.isOpen() || !DBGrid1->currentIndex().isValid())
+        return;
+    const long long iid = DBGrid1->currentValue("iid").toLongLong();
+    if (iid == 0)
+        return;
+    const QString code = DBGrid1->currentValue("fpdm").toString();
+    const QString number = DBGrid1->currentValue("fphm").toString();
+    if (!DBGrid1->currentValue(query::kStatusColumn).toString().isEmpty()) {
+        platform::inform(this, QStringLiteral("这张发票已经作废。"));
+        return;
+    }
+    const std::optional<QString> reason = forms::ui::askReason(
+        this, QStringLiteral("作废"),
+        QStringLiteral("作废发票（代码 %1，号码 %2），作废原因：").arg(code, number));
+    if (!reason)
+        return;
+    try {
+        forms::voidInvoice(house_, iid, *reason, operatorName ? operatorName() : QString());
+    } catch (const forms::FormsError& e) {
+        platform::inform(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    const QModelIndex place = DBGrid1->currentIndex();
+    requery(place.row(), place.column());
+}
+
+void QueryTab::showPrintState() {
+    printState->clear();
+    if (!house_.qdjcx.isOpen() || !DBGrid1->currentIndex().isValid())
+        return;
+    const long long iid = DBGrid1->currentValue("iid").toLongLong();
+    std::vector<forms::PrintLogEntry> log = forms::printLog(house_, iid);
+    if (log.empty()) {
+        printState->setText(QStringLiteral("未打印"));
+        return;
+    }
+    forms::PrintLogEntry& last = log.back();
+    // A job still pending when it was logged is asked about again.
+    if (last.outcome == forms::JobOutcome::Pending && last.cupsJobId != 0) {
+        const forms::JobOutcome now =
+            forms::ui::outcomeOf(report::jobState(last.printer, last.cupsJobId));
+        if (now != forms::JobOutcome::Pending && now != forms::JobOutcome::Unknown) {
+            forms::setPrintOutcome(house_, last.iid, now);
+            last.outcome = now;
+        }
+    }
+    printState->setText(
+        QStringLiteral("打印 %1 次，最近：%2，打印机 %3，任务 %4，%5")
+            .arg(log.size())
+            .arg(last.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")), last.printer,
+                 last.cupsJobId ? QString::number(last.cupsJobId) : QStringLiteral("无"),
+                 forms::outcomeText(last.outcome)));
 }
 
 void QueryTab::BitBtn9Click() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QStyledItemDelegate>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
@@ -15,6 +16,14 @@ class Tdbhouse;
 namespace platform {
 class BoundGrid;
 }
+
+// The grid's look of a voided invoice: struck out and greyed, while its status column says
+// 作废 as well, so that neither the colour nor the line alone carries it.
+class VoidedRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
 
 // The tab "单据查询": saved invoices found by code, date range and payer, with their count
 // and total; the selected one can be copied back for re-printing, deleted or, with the rest of
@@ -38,6 +47,7 @@ public:
     void BitBtn8Click();  // "重打印/修改"
     void BitBtn9Click();  // "导出Excel"
     void BitBtn12Click(); // "删除"
+    void voidClicked();   // "作废": the selected invoice voided with a reason
     void BitBtn10Click(); // ">>>" beside the first date
     void BitBtn11Click(); // ">>>" beside the last date
     // Runs the query as the button "查询" does.
@@ -53,10 +63,18 @@ public:
     QPushButton* BitBtn8;
     QPushButton* BitBtn12;
     QPushButton* BitBtn9;
+    QPushButton* voidButton;
     platform::BoundGrid* DBGrid1;
     QStatusBar* sb1;
     QLabel* recordCount; // status panel 2
     QLabel* amountTotal; // status panel 4
+    QLabel* voidCount;   // status panel 6: the voided invoices of the result
+    QLabel* printState;  // the selected invoice's last print and its outcome
+
+    // The operator logged in, for the voids and the audit of deletes. Set by the application.
+    std::function<QString()> operatorName;
+    // Shows the last print of the current row, its outcome read again from CUPS while pending.
+    void showPrintState();
 
 signals:
     // "重打印/修改": the selected invoice, every column of the record and its key iid by name.
@@ -69,6 +87,8 @@ private:
     void buildLayout();
     bool filterEvent(QObject* watched, QEvent* event);
     void pickInto(QLineEdit* field, QToolButton* button, QWidget* next);
+    // Runs the query again with the row at `row` (or the new last row) current.
+    void requery(int row, int column);
 
     Tdbhouse& house_;
 };

@@ -196,18 +196,38 @@ void BaseDataTab::buildLayout() {
     page->addWidget(payerGroup(), 1);
     page->addWidget(itemGroup(), 1);
     page->addWidget(operatorGroup(), 1);
+    // The numbered forms: their dialogs belong to another part of the program, handed in.
+    auto* forms = named(new QGroupBox(QStringLiteral("发票"), this), "GroupBoxForms");
+    auto* formsColumn = new QVBoxLayout(forms);
+    rollsButton = named(new QPushButton(QStringLiteral("发票领用(&F)"), forms), "rollsButton");
+    rollReportButton =
+        named(new QPushButton(QStringLiteral("发票使用情况(&R)"), forms), "rollReportButton");
+    formsColumn->addWidget(rollsButton);
+    formsColumn->addWidget(rollReportButton);
+    formsColumn->addStretch(1);
+    page->addWidget(forms);
+    platform::ui::connectGuarded(rollsButton, &QPushButton::clicked, this, [this] {
+        if (openRolls)
+            openRolls(this);
+    });
+    platform::ui::connectGuarded(rollReportButton, &QPushButton::clicked, this, [this] {
+        if (openRollReport)
+            openRollReport(this);
+    });
     QWidget* previous = nullptr;
-    for (QWidget* w : {static_cast<QWidget*>(Edit14),        static_cast<QWidget*>(Edit15),
-                       static_cast<QWidget*>(BitBtn14),      static_cast<QWidget*>(BitBtn15),
-                       static_cast<QWidget*>(DBGrid2),       static_cast<QWidget*>(Edit16),
-                       static_cast<QWidget*>(BitBtn16),      static_cast<QWidget*>(BitBtn17),
-                       static_cast<QWidget*>(DBGrid3),       static_cast<QWidget*>(Edit52),
-                       static_cast<QWidget*>(Edit53),        static_cast<QWidget*>(Edit54),
-                       static_cast<QWidget*>(BitBtn24),      static_cast<QWidget*>(Edit18),
-                       static_cast<QWidget*>(Edit17),        static_cast<QWidget*>(ComboBox3),
-                       static_cast<QWidget*>(Edit19),        static_cast<QWidget*>(Edit20),
-                       static_cast<QWidget*>(SpeedButton17), static_cast<QWidget*>(SpeedButton18),
-                       static_cast<QWidget*>(SpeedButton25), static_cast<QWidget*>(DBGrid4)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(Edit14),        static_cast<QWidget*>(Edit15),
+          static_cast<QWidget*>(BitBtn14),      static_cast<QWidget*>(BitBtn15),
+          static_cast<QWidget*>(DBGrid2),       static_cast<QWidget*>(Edit16),
+          static_cast<QWidget*>(BitBtn16),      static_cast<QWidget*>(BitBtn17),
+          static_cast<QWidget*>(DBGrid3),       static_cast<QWidget*>(Edit52),
+          static_cast<QWidget*>(Edit53),        static_cast<QWidget*>(Edit54),
+          static_cast<QWidget*>(BitBtn24),      static_cast<QWidget*>(Edit18),
+          static_cast<QWidget*>(Edit17),        static_cast<QWidget*>(ComboBox3),
+          static_cast<QWidget*>(Edit19),        static_cast<QWidget*>(Edit20),
+          static_cast<QWidget*>(SpeedButton17), static_cast<QWidget*>(SpeedButton18),
+          static_cast<QWidget*>(SpeedButton25), static_cast<QWidget*>(DBGrid4),
+          static_cast<QWidget*>(rollsButton),   static_cast<QWidget*>(rollReportButton)}) {
         if (previous)
             setTabOrder(previous, w);
         previous = w;

@@ -3,6 +3,7 @@
 #include "data/statements.h"
 
 #include <QWidget>
+#include <functional>
 #include <map>
 
 class QComboBox;
@@ -27,6 +28,11 @@ public:
 
     // The password dialog, made by the application at start-up.
     TFormmmxg* Formmmxg = nullptr;
+    // Open the rolls dialog (发票领用) and the roll report (发票使用情况). Set by the application.
+    std::function<void(QWidget* parent)> openRolls;
+    std::function<void(QWidget* parent)> openRollReport;
+    QPushButton* rollsButton;      // "发票领用" (Alt+F)
+    QPushButton* rollReportButton; // "发票使用情况" (Alt+R)
 
     // Payer units.
     void Edit14Exit();

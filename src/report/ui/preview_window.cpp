@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 using platform::ui::connectGuarded;
@@ -77,6 +78,9 @@ PreviewWindow::PreviewWindow(report::PreparedReport prepared, QWidget* parent)
                                                          "（已用红框标出，红框不打印）")
                                               .arg(cut.size()));
     });
+    jobTimer_ = new QTimer(this);
+    jobTimer_->setInterval(1000);
+    connectGuarded(jobTimer_, &QTimer::timeout, this, [this] { pollJob(); });
     resize(1000, 720);
     refresh();
     view_->setZoom(1.0);
@@ -186,9 +190,11 @@ void PreviewWindow::buildStatusBar() {
     paperLabel = platform::named(new QLabel(this), "paperLabel");
     printerLabel = platform::named(new QLabel(this), "printerLabel");
     cutLabel = platform::named(new QLabel(this), "cutLabel");
+    jobLabel = platform::named(new QLabel(this), "jobLabel");
     cutLabel->setStyleSheet(QStringLiteral("color: #c00000;"));
     statusBar()->addWidget(paperLabel);
     statusBar()->addWidget(printerLabel);
+    statusBar()->addWidget(jobLabel);
     statusBar()->addWidget(cutLabel, 1);
 }
 
@@ -341,6 +347,8 @@ void PreviewWindow::printClicked() {
                                    .arg(cut.join(QStringLiteral("；")))))
             return;
     }
+    if (mayPrint && !mayPrint())
+        return;
     const QString settings = report::settingsFile();
     PrintDialog dialog(printers, report::invoicePrinter(settings),
                        QPrinterInfo::defaultPrinterName(), this);
@@ -349,9 +357,49 @@ void PreviewWindow::printClicked() {
     printer_->setPrinterName(dialog.printer());
     printer_->setOutputFormat(QPrinter::NativeFormat);
     printer_->setCopyCount(dialog.copies());
+    const QDateTime start = QDateTime::currentDateTime();
     printOn(*printer_);
     report::setInvoicePrinter(settings, dialog.printer());
     showPrinter();
+    watchJob(dialog.printer(), documentName_, start);
+    emit printed(dialog.printer(), dialog.copies(), jobId_);
+}
+
+void PreviewWindow::watchJob(const QString& printer, const QString& title, const QDateTime& since) {
+    jobTimer_->stop();
+    jobPrinter_ = printer;
+    jobPolls_ = 0;
+    jobState_ = report::JobState::Unknown;
+    jobId_ = report::findOwnJob(printer, title, since);
+    if (jobId_ == 0) {
+        jobLabel->setText(QStringLiteral("打印任务：打印机没有接收"));
+        platform::inform(
+            this, report::printerAcceptsJobs(printer)
+                      ? QStringLiteral("打印机“%1”上找不到这次的打印任务，无法确认票据是否已打印。"
+                                       "\n请查看打印机和纸张后再决定是否重新打印。")
+                            .arg(printer)
+                      : QStringLiteral("打印机“%1”拒绝接收打印任务，票据没有打印。\n请在系统设置的"
+                                       "“打印机”中让它接收任务（或换一台打印机）后重新打印。")
+                            .arg(printer));
+        return;
+    }
+    jobLabel->setText(QStringLiteral("打印任务 %1").arg(jobId_));
+    pollJob();
+    if (jobState_ == report::JobState::Pending)
+        jobTimer_->start();
+}
+
+void PreviewWindow::pollJob() {
+    if (jobId_ == 0)
+        return;
+    const report::JobState state = report::jobState(jobPrinter_, jobId_);
+    // A job that stays pending is left to the print log after ten minutes.
+    if (state != report::JobState::Pending || ++jobPolls_ >= 600)
+        jobTimer_->stop();
+    if (state == jobState_)
+        return;
+    jobState_ = state;
+    emit jobStateRead(jobId_, state);
 }
 
 void PreviewWindow::pageSetupClicked() {

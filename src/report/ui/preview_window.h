@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/cups_jobs.h"
 #include "report/prepared_report.h"
 
 #include <QMainWindow>
@@ -14,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QTimer;
 class PageView;
 
 // The preview of a prepared report: zoom, pages, print, page setup, PDF, saving and loading
@@ -94,6 +96,22 @@ public:
     // Test hook: how many pages went to a printer.
     int printedPages() const { return printedPages_; }
 
+    // Asked before the print dialog opens; false stops the print (the hook has said why).
+    std::function<bool()> mayPrint;
+    // The job of the last print to a printer: 0 when the scheduler took none.
+    int lastJobId() const { return jobId_; }
+    // Reads the state of the last job from the scheduler now, as the timer does every second
+    // until the job is done; emits jobStateRead when it changed.
+    void pollJob();
+    QLabel* jobLabel; // status bar: the last print job and what became of it
+
+signals:
+    // Pages went to `printer` (never for PDF): the scheduler's job id, 0 when it took none
+    // (the clerk has been told).
+    void printed(const QString& printer, int copies, int jobId);
+    // The state of job `jobId` as the scheduler last reported it, each time it changes.
+    void jobStateRead(int jobId, report::JobState state);
+
 private:
     void buildToolBar();
     void buildStatusBar();
@@ -103,6 +121,7 @@ private:
     void openClicked();
     void saveClicked();
     void calibrateClicked();
+    void watchJob(const QString& printer, const QString& title, const QDateTime& since);
 
     report::PreparedReport prepared_;
     QImage background_;
@@ -115,4 +134,9 @@ private:
     QString documentName_ = QStringLiteral("发票");
     std::map<QString, QString> fieldTitles_;
     int printedPages_ = 0;
+    QTimer* jobTimer_;
+    QString jobPrinter_;
+    int jobId_ = 0;
+    int jobPolls_ = 0;
+    report::JobState jobState_ = report::JobState::Unknown;
 };
