@@ -95,9 +95,16 @@ inline constexpr const char* kUpdateInvoice[] = {
     "where iid= :iid "};
 inline constexpr const char* kDeleteInvoice[] = {"delete from sw_djb where iid= :iid "};
 
+// The status column that ends every row of the invoice query, the grid's pages and the export
+// alike: 作废 for an invoice voided (fp_zfb, zflx 1), else empty.
+#define PIAOJU_INVOICE_STATUS                                                                    \
+    "(case when exists (select 1 from fp_zfb where fp_zfb.djiid=sw_djb.iid and fp_zfb.zflx=1) " \
+    "then '作废' else '' end) as zfzt"
+
 // The invoice query is put together from these lines: the head, then each condition that is
 // given, then (for the rows, not the total) the ordering.
-inline constexpr const char* kInvoiceQueryHead = "select * from sw_djb where jdph like :jdph ";
+inline constexpr const char* kInvoiceQueryHead =
+    "select *, " PIAOJU_INVOICE_STATUS " from sw_djb where jdph like :jdph ";
 inline constexpr const char* kInvoiceFromDate = " and kprq>= :rq0 ";
 inline constexpr const char* kInvoiceToDate = " and kprq<= :rq1 ";
 inline constexpr const char* kInvoicePayerLike =
@@ -113,15 +120,13 @@ inline constexpr const char* kInvoiceSummaryHead =
 // allow, then the rows of those keys.
 inline constexpr const char* kInvoiceKeysHead = "select iid from sw_djb where jdph like :jdph ";
 // A page's rows in one statement: the keys of the page (its keys statement with the limit) inside.
-// The rows end with the status column zfzt: 作废 for an invoice voided (fp_zfb, zflx 1), else
-// empty.
+// The rows end with the status column zfzt.
 inline constexpr const char* kInvoicePageHead =
-    "select *, (case when exists (select 1 from fp_zfb where fp_zfb.djiid=sw_djb.iid and "
-    "fp_zfb.zflx=1) then '作废' else '' end) as zfzt from sw_djb where iid in (";
+    "select *, " PIAOJU_INVOICE_STATUS " from sw_djb where iid in (";
 // With no code given, "jdph like '%'" takes every invoice that has a number: these heads take
 // the same rows without matching the pattern against each of them.
 inline constexpr const char* kInvoiceAnyCodeQueryHead =
-    "select * from sw_djb where jdph is not null ";
+    "select *, " PIAOJU_INVOICE_STATUS " from sw_djb where jdph is not null ";
 inline constexpr const char* kInvoiceAnyCodeSummaryHead =
     "select count(*) as expr1001, sum(je) as expr1002 from sw_djb where jdph is not null ";
 inline constexpr const char* kInvoiceAnyCodeKeysHead =

@@ -100,10 +100,9 @@ TEST(QueryForms, AVoidedInvoiceStaysShownStruckOutCountedAndOutOfTheTotal) {
     EXPECT_EQ(rows->at(0).toArray().last().toArray().at(0).toString(), QStringLiteral("状态"));
 }
 
-// The export's status cells say 作废 for a voided invoice. Disabled: the export reads its rows
-// through the query's row statement, which does not carry the status yet (the grid's page
-// statement does), so every status cell is empty.
-TEST(QueryForms, DISABLED_TheExportCarriesTheVoidInItsStatusColumn) {
+// The export's status cells say 作废 for a voided invoice: the export reads its rows through the
+// query's row statement, which must end with the status as the grid's pages do.
+TEST(QueryForms, TheExportCarriesTheVoidInItsStatusColumn) {
     VoidFixture f;
     f.select(1);
     f.prompt->answerInputs({QStringLiteral("开错金额")});
