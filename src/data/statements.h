@@ -95,15 +95,17 @@ inline constexpr const char* kUpdateInvoice[] = {
     "where iid= :iid "};
 inline constexpr const char* kDeleteInvoice[] = {"delete from sw_djb where iid= :iid "};
 
-// The status column that ends every row of the invoice query, the grid's pages and the export
-// alike: 作废 for an invoice voided (fp_zfb, zflx 1), else empty.
+// The status column that ends the rows of the grid's model, its pages and the export alike: 作废
+// for an invoice voided (fp_zfb, zflx 1), else empty.
 #define PIAOJU_INVOICE_STATUS                                                                    \
     "(case when exists (select 1 from fp_zfb where fp_zfb.djiid=sw_djb.iid and fp_zfb.zflx=1) " \
     "then '作废' else '' end) as zfzt"
 
 // The invoice query is put together from these lines: the head, then each condition that is
 // given, then (for the rows, not the total) the ordering.
-inline constexpr const char* kInvoiceQueryHead =
+inline constexpr const char* kInvoiceQueryHead = "select * from sw_djb where jdph like :jdph ";
+// The same rows ending with the status column, as the grid's model and the export read them.
+inline constexpr const char* kInvoiceStatusQueryHead =
     "select *, " PIAOJU_INVOICE_STATUS " from sw_djb where jdph like :jdph ";
 inline constexpr const char* kInvoiceFromDate = " and kprq>= :rq0 ";
 inline constexpr const char* kInvoiceToDate = " and kprq<= :rq1 ";
@@ -126,6 +128,8 @@ inline constexpr const char* kInvoicePageHead =
 // With no code given, "jdph like '%'" takes every invoice that has a number: these heads take
 // the same rows without matching the pattern against each of them.
 inline constexpr const char* kInvoiceAnyCodeQueryHead =
+    "select * from sw_djb where jdph is not null ";
+inline constexpr const char* kInvoiceAnyCodeStatusQueryHead =
     "select *, " PIAOJU_INVOICE_STATUS " from sw_djb where jdph is not null ";
 inline constexpr const char* kInvoiceAnyCodeSummaryHead =
     "select count(*) as expr1001, sum(je) as expr1002 from sw_djb where jdph is not null ";

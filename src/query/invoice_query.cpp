@@ -38,7 +38,10 @@ InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter) {
     q.rowLines =
         QStringList{line(anyCode ? sql::kInvoiceAnyCodeQueryHead : sql::kInvoiceQueryHead)} +
         conditions;
-    q.pageRows = joined(q.rowLines + QStringList{line(sql::kInvoicePageOrder)});
+    // The model reads the rows with the status column at their end, as its pages have it.
+    q.pageRows = joined(QStringList{line(anyCode ? sql::kInvoiceAnyCodeStatusQueryHead
+                                                 : sql::kInvoiceStatusQueryHead)} +
+                        conditions + QStringList{line(sql::kInvoicePageOrder)});
     q.summaryLines =
         QStringList{line(anyCode ? sql::kInvoiceAnyCodeSummaryHead : sql::kInvoiceSummaryHead)} +
         conditions;
