@@ -7,6 +7,7 @@
 #include "platform/ui/guarded_application.h"
 #include "program_fixture.h"
 #include "query/ui/query_tab.h"
+#include "reference/ui/base_data_tab.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -78,6 +79,9 @@ TEST(HostileInput, EveryWindowSurvivesAndSaysWhatWentWrong) {
     entry.pickPayer = [](QWidget*) { return std::optional<reference::PayerPick>(); };
     entry.pickItem = [](QWidget*) { return std::optional<reference::ItemPick>(); };
     p.window->runBackupDialog = [](QDialog&) {}; // a modal dialog with tests of its own
+    // So are the forms' rolls dialog and roll report window (whose export asks for a file).
+    p.window->TabSheet3->openRolls = [](QWidget*) {};
+    p.window->TabSheet3->openRollReport = [](QWidget*) {};
     // The query tab's date buttons and export would open modal dialogs.
     p.window->TabSheet2->pickDate = [](QWidget*) {
         return std::optional<QDate>(QDate(2026, 12, 1));
