@@ -12,7 +12,7 @@
 // compare CPU times (XlwtWrite's "Time" column is the script's CPU time), the machine being
 // shared.
 
-#include "raw_engine.h"
+#include "seeded_folder.h"
 
 #include "data/dbhouse.h"
 #include "data/paged_query_model.h"
@@ -37,16 +37,11 @@
 
 namespace {
 
-constexpr const char* kKey = "q7w2e9r4t6y8";
-
-QString folder() {
-    const QByteArray set = qgetenv("PIAOJU_BENCH_FOLDER");
-    return QString::fromLocal8Bit(set.isEmpty() ? QByteArray("/tmp/piaoju-million-typed") : set);
-}
-
-std::string databasePath() {
-    return QDir(folder()).filePath(QString::fromLatin1(data::kDatabaseFileName)).toStdString();
-}
+using bench::databasePath;
+using bench::engine;
+using bench::folder;
+using bench::house;
+using bench::kKey;
 
 // One month (about 27,000 rows), and three months cut to the 65,535 rows a sheet holds.
 struct Shape {
@@ -57,20 +52,6 @@ const Shape kShapes[] = {
     {"month", {{}, QStringLiteral("2025-06-01"), QStringLiteral("2025-06-30"), {}}},
     {"full-sheet", {{}, QStringLiteral("2025-04-01"), QStringLiteral("2025-06-30"), {}}},
 };
-
-Tdbhouse& house() {
-    static Tdbhouse* h = [] {
-        auto* opened = new Tdbhouse;
-        opened->openConnection(QString::fromStdString(databasePath()), QString::fromLatin1(kKey));
-        return opened;
-    }();
-    return *h;
-}
-
-RawEngine& engine() {
-    static RawEngine raw(databasePath(), kKey);
-    return raw;
-}
 
 QTemporaryDir& scratch() {
     static QTemporaryDir dir;
@@ -315,11 +296,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (!QFile::exists(QString::fromStdString(databasePath()))) {
-        std::fprintf(stderr, "no database at %s: seed one first (see the top of this file)\n",
-                     databasePath().c_str());
+    if (!bench::useFolder("/tmp/piaoju-million-typed"))
         return 2;
-    }
     platform::installPrompt(std::make_unique<YesPrompt>());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -10,7 +10,7 @@
 // first 1,000 of each used) and records the rolls. With PIAOJU_BENCH_PLANS=1 it first prints
 // the engine's plan of every statement measured.
 
-#include "raw_engine.h"
+#include "seeded_folder.h"
 
 #include "data/dbhouse.h"
 #include "data/schema.h"
@@ -27,34 +27,16 @@
 
 namespace {
 
-constexpr const char* kKey = "q7w2e9r4t6y8";
+using bench::databasePath;
+using bench::engine;
+using bench::folder;
+using bench::house;
+using bench::kKey;
+
 constexpr const char* kCode = "044001900111";
 constexpr int kRolls = 1000;
 constexpr int kRollSize = 1100;
 constexpr int kUsedPerRoll = 1000;
-
-QString folder() {
-    const QByteArray set = qgetenv("PIAOJU_BENCH_FOLDER");
-    return QString::fromLocal8Bit(set.isEmpty() ? QByteArray("/tmp/piaoju-forms") : set);
-}
-
-std::string databasePath() {
-    return QDir(folder()).filePath(QString::fromLatin1(data::kDatabaseFileName)).toStdString();
-}
-
-Tdbhouse& house() {
-    static Tdbhouse* h = [] {
-        auto* opened = new Tdbhouse;
-        opened->openConnection(QString::fromStdString(databasePath()), QString::fromLatin1(kKey));
-        return opened;
-    }();
-    return *h;
-}
-
-RawEngine& engine() {
-    static RawEngine raw(databasePath(), kKey);
-    return raw;
-}
 
 QString number(long long n) {
     return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
@@ -211,11 +193,8 @@ BENCHMARK(SideBySide)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->Iteratio
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (!QFile::exists(QString::fromStdString(databasePath()))) {
-        std::fprintf(stderr, "no database at %s: seed one first (see the top of this file)\n",
-                     databasePath().c_str());
+    if (!bench::useFolder("/tmp/piaoju-forms"))
         return 2;
-    }
     house(); // upgrades an older database before the engine's own connection opens it
     prepare();
     if (!qgetenv("PIAOJU_BENCH_PLANS").isEmpty())

@@ -9,7 +9,7 @@
 // (and the same with --order random). With PIAOJU_BENCH_PLANS=1 it first prints the engine's
 // plan of every statement measured.
 
-#include "raw_engine.h"
+#include "seeded_folder.h"
 
 #include "data/dbhouse.h"
 #include "data/paged_query_model.h"
@@ -26,17 +26,13 @@
 
 namespace {
 
-constexpr const char* kKey = "q7w2e9r4t6y8";
+using bench::databasePath;
+using bench::engine;
+using bench::folder;
+using bench::house;
+using bench::kKey;
+
 constexpr int kScreenRows = 40;
-
-QString folder() {
-    const QByteArray set = qgetenv("PIAOJU_BENCH_FOLDER");
-    return QString::fromLocal8Bit(set.isEmpty() ? QByteArray("/tmp/piaoju-million") : set);
-}
-
-std::string databasePath() {
-    return QDir(folder()).filePath(QString::fromLatin1(data::kDatabaseFileName)).toStdString();
-}
 
 // The four shapes of a search: everything, a code prefix, one month, a payer.
 const query::InvoiceFilter kShapes[] = {
@@ -46,20 +42,6 @@ const query::InvoiceFilter kShapes[] = {
     {{}, {}, {}, QStringLiteral("广州")},
 };
 const char* kShapeNames[] = {"all", "code", "month", "payer"};
-
-Tdbhouse& house() {
-    static Tdbhouse* h = [] {
-        auto* opened = new Tdbhouse;
-        opened->openConnection(QString::fromStdString(databasePath()), QString::fromLatin1(kKey));
-        return opened;
-    }();
-    return *h;
-}
-
-RawEngine& engine() {
-    static RawEngine raw(databasePath(), kKey);
-    return raw;
-}
 
 std::vector<std::pair<std::string, std::string>> texts(const Bindings& bindings) {
     std::vector<std::pair<std::string, std::string>> out;
@@ -253,11 +235,8 @@ BENCHMARK(NarrowAfterMillion)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (!QFile::exists(QString::fromStdString(databasePath()))) {
-        std::fprintf(stderr, "no database at %s: seed one first (see the top of this file)\n",
-                     databasePath().c_str());
+    if (!bench::useFolder("/tmp/piaoju-million"))
         return 2;
-    }
     if (!qgetenv("PIAOJU_BENCH_PLANS").isEmpty())
         printPlans();
     benchmark::Initialize(&argc, argv);
