@@ -37,11 +37,7 @@
 
 namespace {
 
-using bench::databasePath;
-using bench::engine;
-using bench::folder;
-using bench::house;
-using bench::kKey;
+using namespace bench; // the seeded folder, its connections and key
 
 // One month (about 27,000 rows), and three months cut to the 65,535 rows a sheet holds.
 struct Shape {

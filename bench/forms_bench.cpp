@@ -27,11 +27,7 @@
 
 namespace {
 
-using bench::databasePath;
-using bench::engine;
-using bench::folder;
-using bench::house;
-using bench::kKey;
+using namespace bench; // the seeded folder, its connections and key
 
 constexpr const char* kCode = "044001900111";
 constexpr int kRolls = 1000;

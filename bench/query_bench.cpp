@@ -26,11 +26,7 @@
 
 namespace {
 
-using bench::databasePath;
-using bench::engine;
-using bench::folder;
-using bench::house;
-using bench::kKey;
+using namespace bench; // the seeded folder, its connections and key
 
 constexpr int kScreenRows = 40;
 

@@ -46,6 +46,13 @@ struct VoidFixture {
         const int c = db.house.qdjcx.record().indexOf(QLatin1String(query::kStatusColumn));
         return db.house.qdjcx.value(row, c).toString();
     }
+    // The result exported through 导出Excel and read back; none without python3-xlrd.
+    auto exported() {
+        const QString path = db.program.file(QStringLiteral("作废.xls"));
+        tab.chooseExportFile = [path](QWidget*) { return std::optional<QString>(path); };
+        tab.BitBtn9->click();
+        return readWorkbook(path);
+    }
 };
 
 } // namespace
@@ -90,27 +97,21 @@ TEST(QueryForms, AVoidedInvoiceStaysShownStruckOutCountedAndOutOfTheTotal) {
     EXPECT_EQ(f.prompt->texts(), QStringList{QStringLiteral("这张发票已经作废。")});
 
     // The export: the status column comes after the invoice's columns.
-    const QString path = f.db.program.file(QStringLiteral("作废.xls"));
-    f.tab.chooseExportFile = [&](QWidget*) { return std::optional<QString>(path); };
-    f.tab.BitBtn9->click();
-    const auto rows = readWorkbook(path);
+    const auto rows = f.exported();
     if (!rows)
         GTEST_SKIP() << "python3-xlrd is not installed";
     ASSERT_EQ(rows->size(), 4);
     EXPECT_EQ(rows->at(0).toArray().last().toArray().at(0).toString(), QStringLiteral("状态"));
 }
 
-// The export's status cells say 作废 for a voided invoice: the export reads its rows through the
-// query's row statement, which must end with the status as the grid's pages do.
+// The export's status cells say 作废 for a voided invoice: the export reads the rows of the grid's
+// model, which must end with the status as its pages do.
 TEST(QueryForms, TheExportCarriesTheVoidInItsStatusColumn) {
     VoidFixture f;
     f.select(1);
     f.prompt->answerInputs({QStringLiteral("开错金额")});
     f.tab.voidButton->click();
-    const QString path = f.db.program.file(QStringLiteral("作废.xls"));
-    f.tab.chooseExportFile = [&](QWidget*) { return std::optional<QString>(path); };
-    f.tab.BitBtn9->click();
-    const auto rows = readWorkbook(path);
+    const auto rows = f.exported();
     if (!rows)
         GTEST_SKIP() << "python3-xlrd is not installed";
     ASSERT_EQ(rows->size(), 4);

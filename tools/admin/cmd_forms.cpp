@@ -2,6 +2,7 @@
 // the program runs: the roll report's figures, the deleted invoices kept, and bringing one back.
 
 #include "command.h"
+#include "folder_database.h"
 
 #include "data/dbhouse.h"
 #include "data/schema.h"
@@ -14,22 +15,6 @@
 #include <stdexcept>
 
 namespace {
-
-void openFolder(Tdbhouse& house, const QString& folder) {
-    const QDir dir(folder);
-    const TGlobal settings(dir.filePath(QStringLiteral("piaoju")));
-    house.openConnection(dir.filePath(QString::fromLatin1(data::kDatabaseFileName)),
-                         settings.databasePassword());
-}
-
-template <class Body> int reporting(QTextStream& err, Body&& body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        err << "piaoju-admin: " << e.what() << '\n';
-        return 1;
-    }
-}
 
 // Who runs the command, for the audit table.
 QString administrator() {

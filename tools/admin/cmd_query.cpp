@@ -2,6 +2,7 @@
 // the code the query tab runs.
 
 #include "command.h"
+#include "folder_database.h"
 
 #include "data/dbhouse.h"
 #include "data/schema.h"
@@ -16,13 +17,6 @@
 #include <stdexcept>
 
 namespace {
-
-void openFolder(Tdbhouse& house, const QString& folder) {
-    const QDir dir(folder);
-    const TGlobal settings(dir.filePath(QStringLiteral("piaoju")));
-    house.openConnection(dir.filePath(QString::fromLatin1(data::kDatabaseFileName)),
-                         settings.databasePassword());
-}
 
 // Reads --code, --from, --to and --payer; false on anything else.
 bool readFilter(const QStringList& args, query::InvoiceFilter& filter) {
@@ -42,15 +36,6 @@ bool readFilter(const QStringList& args, query::InvoiceFilter& filter) {
             return false;
     }
     return true;
-}
-
-template <class Body> int reporting(QTextStream& err, Body&& body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        err << "piaoju-admin: " << e.what() << '\n';
-        return 1;
-    }
 }
 
 int seedInvoices(const QStringList& args, QTextStream&, QTextStream& err) {
