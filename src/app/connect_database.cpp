@@ -5,8 +5,8 @@
 #include "data/schema.h"
 #include "platform/global.h"
 #include "platform/ini_file.h"
-#include "platform/program_folder.h"
 #include "platform/instance_lock.h"
+#include "platform/program_folder.h"
 #include "platform/prompt.h"
 
 #include <QDir>
@@ -22,15 +22,16 @@ bool holdProgramFolder() {
     if (!lock || folder != platform::programFolder()) {
         platform::setProgramInstanceLock(nullptr);
         folder = platform::programFolder();
-        lock = std::make_unique<platform::InstanceLock>(folder, platform::InstanceLock::Kind::Shared);
+        lock =
+            std::make_unique<platform::InstanceLock>(folder, platform::InstanceLock::Kind::Shared);
     }
     if (!lock->held())
         lock->makeShared();
     if (!lock->held()) {
-        platform::inform(nullptr,
-                         QStringLiteral("程序文件夹 %1 正在恢复数据（%2），请稍后再启动本程序。")
-                             .arg(QDir::toNativeSeparators(folder),
-                                  platform::InstanceLock::othersText(folder)));
+        platform::inform(
+            nullptr,
+            QStringLiteral("程序文件夹 %1 正在恢复数据（%2），请稍后再启动本程序。")
+                .arg(QDir::toNativeSeparators(folder), platform::InstanceLock::othersText(folder)));
         return false;
     }
     platform::setProgramInstanceLock(lock.get());
@@ -40,6 +41,26 @@ bool holdProgramFolder() {
 } // namespace
 
 bool connectDatabase(TGlobal& global, Tdbhouse& house) {
+    platform::DatabaseSettings settings;
+    try {
+        settings = global.databaseSettings();
+    } catch (const platform::DatabaseSettingsError& e) {
+        platform::reportError(nullptr, QString::fromUtf8(e.what()));
+        return false;
+    } catch (const platform::IniReadError& e) {
+        platform::reportError(nullptr, QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (settings.driver == platform::DatabaseSettings::Driver::PostgreSql) {
+        // The shared database is the server's: a seat holds no folder lock for it.
+        try {
+            house.openServer(settings);
+            return true;
+        } catch (const data::OpenError& e) {
+            platform::reportError(nullptr, e.message());
+            return false;
+        }
+    }
     QString key;
     try {
         key = global.databasePassword();

@@ -1,15 +1,21 @@
 #include "data/dbhouse.h"
 
 #include "data/errors.h"
+#include "data/pg_driver.h"
 #include "data/schema.h"
+#include "data/server_connection.h"
+#include "data/server_errors.h"
 #include "data/sqlcipher_driver.h"
 #include "data/sqlite_api.h"
+#include "reference/pinyin_order.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QThread>
 #include <atomic>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -81,10 +87,27 @@ void Tdbhouse::dropStatements() {
     statements_.clear();
 }
 
+void Tdbhouse::useDriver(const char* driver) {
+    if (democnn.driverName() == QLatin1String(driver))
+        return;
+    closeConnection();
+    democnn = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+    connectionName_ = newConnectionName();
+    if (QLatin1String(driver) == QLatin1String(PgDriver::kName))
+        PgDriver::registerDriver();
+    else
+        SqlCipherDriver::registerDriver();
+    democnn = QSqlDatabase::addDatabase(QLatin1String(driver), connectionName_);
+}
+
 void Tdbhouse::openConnection(const QString& path, const QString& key) {
     dropStatements();
     qdjcx.clear();
     democnn.close();
+    useDriver(SqlCipherDriver::kName);
+    store_ = sql::Store::File;
+    server_ = {};
     democnn.setDatabaseName(path);
     democnn.setPassword(key);
     democnn.setConnectOptions(QString());
@@ -104,6 +127,62 @@ void Tdbhouse::openConnection(const QString& path, const QString& key) {
         democnn.close();
         throw;
     }
+}
+
+void Tdbhouse::openServer(const platform::DatabaseSettings& settings) {
+    dropStatements();
+    qdjcx.clear();
+    democnn.close();
+    useDriver(PgDriver::kName);
+    store_ = sql::Store::Server;
+    server_ = settings;
+    path_.clear();
+    connectServer();
+}
+
+void Tdbhouse::connectServer() {
+    data::connectToServer(democnn, server_);
+    try {
+        data::checkServerSchema(democnn);
+        QSqlQuery session(democnn);
+        for (const char* const* line = std::begin(sql::kServerSession);
+             line != std::end(sql::kServerSession); ++line) {
+            if (!session.exec(QString::fromUtf8(*line)))
+                throw data::OpenError(data::messageOf(session.lastError()));
+        }
+    } catch (...) {
+        democnn.close();
+        throw;
+    }
+}
+
+void Tdbhouse::ensureConnected() {
+    if (store_ != sql::Store::Server || democnn.isOpen() || inTransaction_)
+        return;
+    // The statements and grids of the broken connection are gone with it.
+    statements_.clear();
+    qdjcx.clear();
+    try {
+        connectServer();
+    } catch (const data::OpenError& e) {
+        throw data::ConnectionLostError(
+            QStringLiteral("与数据库服务器的连接已中断，重新连接也没有成功：%1").arg(e.message()));
+    }
+}
+
+void Tdbhouse::fail(const QSqlError& error) {
+    if (store_ == sql::Store::Server) {
+        if (data::isConnectionLost(error)) {
+            democnn.close();
+            throw data::ConnectionLostError(
+                QStringLiteral("与数据库服务器的连接中断了，这一步没有完成。"
+                               "下一步操作时程序会重新连接。（%1）")
+                    .arg(data::messageOf(error)));
+        }
+        if (data::isRetryable(error) || data::isUniqueViolation(error))
+            throw data::ConflictError(data::messageOf(error));
+    }
+    throw data::StatementError(data::messageOf(error));
 }
 
 // A database that cannot be written is found now, not at the first save: a write that is
@@ -145,8 +224,8 @@ void Tdbhouse::checkSameFile() const {
     quint64 device = 0;
     quint64 inode = 0;
     // A file that is gone, or another file under the name, is not the database we have open.
-    if (democnn.isOpen() && (!identify(path_, device, inode) || device != device_ ||
-                             inode != inode_))
+    if (store_ == sql::Store::File && democnn.isOpen() &&
+        (!identify(path_, device, inode) || device != device_ || inode != inode_))
         throw data::DatabaseReplacedError();
 }
 
@@ -159,9 +238,9 @@ Tdbhouse::Prepared& Tdbhouse::prepared(const QString& statement) {
     if (added) {
         it->second = std::make_unique<Prepared>(democnn);
         if (!it->second->query.prepare(statement)) {
-            const QString message = data::messageOf(it->second->query.lastError());
+            const QSqlError error = it->second->query.lastError();
             statements_.erase(it);
-            throw data::StatementError(message);
+            fail(error);
         }
     }
     if (it->second->reading)
@@ -172,31 +251,62 @@ Tdbhouse::Prepared& Tdbhouse::prepared(const QString& statement) {
 
 namespace {
 
-void execPrepared(QSqlQuery& query, const Bindings& bindings) {
+bool execPrepared(QSqlQuery& query, const Bindings& bindings) {
     for (const auto& [name, value] : bindings)
         query.bindValue(name, value);
-    if (!query.exec())
-        throw data::StatementError(data::messageOf(query.lastError()));
+    return query.exec();
 }
 
 } // namespace
 
+QString Tdbhouse::textOf(sql::Statement statement) const {
+    return sql::text(statement, store_);
+}
+
+Bindings Tdbhouse::withSortKey(sql::Statement statement, const Bindings& bindings) const {
+    const sql::SortKeyParameter key = sql::sortKeyParameter(statement, store_);
+    if (!key.key)
+        return bindings;
+    Bindings all = bindings;
+    for (const auto& [name, value] : bindings) {
+        if (name == QLatin1String(key.of)) {
+            all.emplace_back(QString::fromLatin1(key.key),
+                             QByteArray::fromStdString(
+                                 reference::pinyinSortKey(value.toString().toStdString())));
+        }
+    }
+    return all;
+}
+
 Tdbhouse::Rows Tdbhouse::read(sql::Statement statement, const Bindings& bindings) {
-    return read(sql::text(statement), bindings);
+    return read(textOf(statement), withSortKey(statement, bindings));
 }
 
 Tdbhouse::Rows Tdbhouse::read(const QString& statement, const Bindings& bindings) {
     checkSameFile();
-    Prepared& p = prepared(statement);
-    execPrepared(p.query, bindings);
-    return Rows(p);
+    ensureConnected();
+    Prepared* p = &prepared(statement);
+    if (!execPrepared(p->query, bindings)) {
+        const QSqlError error = p->query.lastError();
+        // A read cut off with its connection is read again once on a new one, unless a
+        // transaction was under way (it is gone).
+        if (store_ != sql::Store::Server || inTransaction_ || !data::isConnectionLost(error))
+            fail(error);
+        democnn.close();
+        ensureConnected();
+        p = &prepared(statement);
+        if (!execPrepared(p->query, bindings))
+            fail(p->query.lastError());
+    }
+    return Rows(*p);
 }
 
 const QSqlQuery& Tdbhouse::execute(sql::Statement statement, const Bindings& bindings) {
     checkSameFile();
-    const QString text = sql::text(statement);
-    Prepared& p = prepared(text);
-    execPrepared(p.query, bindings);
+    ensureConnected();
+    Prepared& p = prepared(textOf(statement));
+    if (!execPrepared(p.query, withSortKey(statement, bindings)))
+        fail(p.query.lastError());
     return p.query;
 }
 
@@ -231,23 +341,26 @@ QVariant Tdbhouse::Rows::value(const QString& column) const {
 }
 
 QSqlQuery& Tdbhouse::run(QSqlQuery& query, sql::Statement statement, const Bindings& bindings) {
-    return run(query, sql::text(statement), bindings);
+    return run(query, textOf(statement), withSortKey(statement, bindings));
 }
 
 QSqlQuery& Tdbhouse::run(QSqlQuery& query, const QString& statement, const Bindings& bindings) {
     checkSameFile();
+    ensureConnected();
     query.finish();
     if (!query.prepare(statement))
-        throw data::StatementError(data::messageOf(query.lastError()));
-    execPrepared(query, bindings);
+        fail(query.lastError());
+    if (!execPrepared(query, bindings))
+        fail(query.lastError());
     return query;
 }
 
 void Tdbhouse::show(QSqlQueryModel& grid, sql::Statement statement, const Bindings& bindings) {
-    show(grid, sql::text(statement), bindings);
+    show(grid, textOf(statement), withSortKey(statement, bindings));
 }
 
 void Tdbhouse::show(QSqlQueryModel& grid, const QString& statement, const Bindings& bindings) {
+    ensureConnected();
     QSqlQuery query(democnn);
     run(query, statement, bindings);
     grid.setQuery(std::move(query));
@@ -257,18 +370,56 @@ void Tdbhouse::show(QSqlQueryModel& grid, const QString& statement, const Bindin
 
 Tdbhouse::Transaction::Transaction(Tdbhouse& house) : house_(house) {
     house_.checkSameFile();
+    house_.ensureConnected();
     if (!house_.democnn.transaction())
-        throw data::StatementError(data::messageOf(house_.democnn.lastError()));
+        house_.fail(house_.democnn.lastError());
     open_ = true;
+    house_.inTransaction_ = true;
 }
 
 Tdbhouse::Transaction::~Transaction() {
-    if (open_)
-        house_.democnn.rollback();
+    if (!open_)
+        return;
+    house_.inTransaction_ = false;
+    house_.democnn.rollback();
 }
 
 void Tdbhouse::Transaction::commit() {
-    if (!house_.democnn.commit())
-        throw data::StatementError(data::messageOf(house_.democnn.lastError()));
+    house_.inTransaction_ = false;
+    if (!house_.democnn.commit()) {
+        open_ = false;
+        const QSqlError error = house_.democnn.lastError();
+        if (house_.store_ == sql::Store::Server && data::isConnectionLost(error)) {
+            // The server may or may not have taken the commit before the connection broke.
+            house_.democnn.close();
+            throw data::ConnectionLostError(
+                QStringLiteral("与数据库服务器的连接在提交时中断了，无法确定这一步是否已经完成。"
+                               "请在连接恢复后查询核对。（%1）")
+                    .arg(data::messageOf(error)));
+        }
+        house_.democnn.rollback();
+        house_.fail(error);
+    }
     open_ = false;
+}
+
+void Tdbhouse::transact(const std::function<void()>& body) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction transaction(*this);
+            body();
+            transaction.commit();
+            return;
+        } catch (const data::ConflictError& e) {
+            if (attempt >= kTransactionAttempts)
+                throw data::ConflictError(
+                    QStringLiteral("其他收款台正在修改同样的数据，试了 %1 次仍未完成，"
+                                   "请稍后再试。（%2）")
+                        .arg(kTransactionAttempts)
+                        .arg(e.message()));
+        }
+        // Seats that collided wait different times before they try again.
+        QThread::msleep(
+            static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 20) * attempt));
+    }
 }

@@ -2,12 +2,14 @@
 
 #include "data/paged_query_model.h"
 #include "data/statements.h"
+#include "platform/global.h"
 
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -34,6 +36,14 @@ public:
     // message for the user) when the file or its folder cannot be written, data::OpenError
     // when the file is missing, the key is wrong or the file is not a database of ours.
     void openConnection(const QString& path, const QString& key);
+    // Closes the connection and connects to the PostgreSQL server that `settings` name (a
+    // connection that fails says why in Chinese within a few seconds), then checks that the
+    // database holds the program's tables. The seat's print staging is a table of its own
+    // connection, and every transaction is serializable, retried by transact(). Throws
+    // data::OpenError.
+    void openServer(const platform::DatabaseSettings& settings);
+    // Which store is open: the database file or a server.
+    sql::Store store() const { return store_; }
     bool connected() const;
     // Lets go of the database file: the statements, the grids' rows and the connection. The
     // grids stay empty until they are shown again.
@@ -88,6 +98,16 @@ public:
         bool open_ = false;
     };
 
+    // Runs `body` as one transaction: on the server, a transaction that another seat's got in
+    // the way of (a serialization failure, a deadlock, a key taken meanwhile) is rolled back
+    // and run again from the start, a few times, before data::ConflictError says so. `body`
+    // must do nothing but statements and computing from their answers, so that running it
+    // again is running it once. Throws what the body throws, data::StatementError,
+    // data::ConnectionLostError.
+    void transact(const std::function<void()>& body);
+    // How many times transact() runs a body that conflicts with other seats.
+    static constexpr int kTransactionAttempts = 5;
+
     QSqlDatabase democnn;
 
     // The invoice query's result, read a page at a time.
@@ -102,6 +122,19 @@ private:
     // The statement's own query, prepared on first use; throws std::logic_error while its
     // rows are being read.
     Prepared& prepared(const QString& statement);
+    // The statement's text for the open store, and its bindings with the sort key that the
+    // server's text asks for.
+    QString textOf(sql::Statement statement) const;
+    Bindings withSortKey(sql::Statement statement, const Bindings& bindings) const;
+    // The connection made afresh for the store's driver.
+    void useDriver(const char* driver);
+    // Connects to the server of server_ and makes the seat's session; throws data::OpenError.
+    void connectServer();
+    // On the server, a connection found broken is made again once, before the next statement;
+    // throws data::ConnectionLostError when it cannot be.
+    void ensureConnected();
+    // The error to throw for a failed statement, its connection dropped when it broke.
+    [[noreturn]] void fail(const QSqlError& error);
     void checkWritable(const QString& path);
     void dropStatements();
     // Throws data::DatabaseReplacedError when the file at the opened path is another file now.
@@ -109,6 +142,9 @@ private:
 
     std::map<QString, std::unique_ptr<Prepared>> statements_;
     QString connectionName_;
+    sql::Store store_ = sql::Store::File;
+    platform::DatabaseSettings server_;
+    bool inTransaction_ = false;
     // The file opened: its path, device and inode.
     QString path_;
     quint64 device_ = 0;

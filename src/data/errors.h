@@ -39,6 +39,20 @@ public:
                                         "请退出并重新启动本程序。")) {}
 };
 
+// A transaction of the server that other seats got in the way of (a serialization failure, a
+// deadlock, a unique key taken meanwhile): running it again may well succeed.
+class ConflictError : public StatementError {
+public:
+    using StatementError::StatementError;
+};
+
+// The connection to the server broke during the statement: what it did is undone unless its
+// commit was under way (the message then says the outcome is not known).
+class ConnectionLostError : public StatementError {
+public:
+    using StatementError::StatementError;
+};
+
 // The text for an error of the engine: a Chinese explanation for its common failure codes,
 // followed by the engine's own text; other errors keep the engine's text alone.
 QString describeEngineError(int code, const QString& engineText);

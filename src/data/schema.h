@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -62,5 +63,15 @@ void upgradeSchema(QSqlDatabase& db);
 // instead of writing its pages over and over in the order the rows come. Throws
 // data::OpenError when an index cannot be dropped or built.
 void rebuildInvoiceIndexesAfter(QSqlDatabase& db, const std::function<void()>& fill);
+
+// The server store: a PostgreSQL database that several seats share.
+// The statements that make the current schema on a server: tables, indexes and the version.
+QStringList serverSchemaStatements();
+// Makes the schema and the delivered operator on an empty server database, in one transaction.
+// Throws data::OpenError (a database that has tables already is refused).
+void createServerSchema(QSqlDatabase& db);
+// Throws data::OpenError unless the server database holds the program's tables at a version
+// this program knows, with a message that says what to do.
+void checkServerSchema(const QSqlDatabase& db);
 
 } // namespace data

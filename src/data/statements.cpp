@@ -12,4 +12,42 @@ QString text(Statement statement) {
     return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+const ServerText* serverText(Statement statement) {
+    for (const ServerText& entry : kServerTexts) {
+        if (entry.file.data() == statement.data())
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString text(Statement statement, Store store) {
+    if (store == Store::Server) {
+        if (const ServerText* entry = serverText(statement))
+            return text(entry->server);
+    }
+    return text(statement);
+}
+
+QString line(const char* line, Store store) {
+    if (store == Store::Server) {
+        for (const ServerLine& entry : kServerLines) {
+            if (entry.file == line)
+                return QString::fromUtf8(entry.server);
+        }
+    }
+    return QString::fromUtf8(line);
+}
+
+SortKeyParameter sortKeyParameter(Statement statement, Store store) {
+    if (store == Store::Server) {
+        if (const ServerText* entry = serverText(statement))
+            return entry->sortKey;
+    }
+    return {};
+}
+
 } // namespace sql

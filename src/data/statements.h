@@ -9,7 +9,23 @@ namespace sql {
 
 using Statement = std::span<const char* const>;
 
+// The two stores a statement runs on: the encrypted database file of one PC, and a PostgreSQL
+// server that several seats share. Most statements are one text for both; where the engines
+// differ the catalogue holds the server's text beside the file's (kServerTexts, kServerLines,
+// at the end), and these give the text for a store.
+enum class Store { File, Server };
+
 QString text(Statement statement);
+QString text(Statement statement, Store store);
+// One line of a statement put together from lines (the invoice query's).
+QString line(const char* line, Store store);
+// The parameter, if any, that the server's text of `statement` binds to the pinyin sort key of
+// another of its parameters (the name it sorts by): the pair (":pxjz", ":dwmc"), or empties.
+struct SortKeyParameter {
+    const char* key = nullptr;
+    const char* of = nullptr;
+};
+SortKeyParameter sortKeyParameter(Statement statement, Store store);
 
 // Operators.
 inline constexpr const char* kOperatorsByIid[] = {"select * from zgxxb order by iid "};
@@ -97,8 +113,8 @@ inline constexpr const char* kDeleteInvoice[] = {"delete from sw_djb where iid= 
 
 // The status column that ends the rows of the grid's model, its pages and the export alike: 作废
 // for an invoice voided (fp_zfb, zflx 1), else empty.
-#define PIAOJU_INVOICE_STATUS                                                                    \
-    "(case when exists (select 1 from fp_zfb where fp_zfb.djiid=sw_djb.iid and fp_zfb.zflx=1) " \
+#define PIAOJU_INVOICE_STATUS                                                                      \
+    "(case when exists (select 1 from fp_zfb where fp_zfb.djiid=sw_djb.iid and fp_zfb.zflx=1) "    \
     "then '作废' else '' end) as zfzt"
 
 // The invoice query is put together from these lines: the head, then each condition that is
@@ -241,5 +257,109 @@ inline constexpr const char* kMoveInvoiceKey[] = {"update sw_djb set iid= :yiid 
 inline constexpr const char* kIntegrityCheck[] = {"PRAGMA integrity_check"};
 inline constexpr const char* kInvoiceSpan[] = {
     "select count(*) as expr1001, min(kprq) as rq0, max(kprq) as rq1 from sw_djb "};
+
+// The server's texts. The server has no collation that calls our pinyin order: the lists of
+// names keep each name's sort key (reference::pinyinSortKey) in a column pxjz of their own,
+// bound by the data module from the name (sortKeyParameter), and are read in its order; since
+// the key is no part of the row, they name their columns. Its "like" heeds the case of Latin
+// letters and takes a backslash as an escape, where the file's ignores the case of Latin
+// letters and has no escape: lower() on both sides (text compares by code, so only Latin
+// letters fold) and no escape character give the file's answers, served by indexes on lower().
+inline constexpr const char* kOperatorsByIidServer[] = {
+    "select iid,py,zgxm,bz,mm from zgxxb order by iid "};
+inline constexpr const char* kOperatorsByNameServer[] = {
+    "select iid,py,zgxm,bz,mm from zgxxb order by pxjz ,iid "};
+inline constexpr const char* kInsertOperatorServer[] = {
+    "insert into zgxxb(py,zgxm,bz,mm,pxjz) values(:py,:zgxm,:bz,:mm,:pxjz)"};
+inline constexpr const char* kPayersByIidServer[] = {
+    "select iid,dwmc,pyzjh,bh from sw_dwmcb order by iid "};
+inline constexpr const char* kPayersByNameServer[] = {
+    "select iid,dwmc,pyzjh,bh from sw_dwmcb order by pxjz ,iid "};
+inline constexpr const char* kPayersNameLikeServer[] = {
+    "select iid,dwmc,pyzjh,bh from sw_dwmcb where lower(dwmc) like lower(:dwmc) escape '' "
+    "order by pxjz ,iid "};
+inline constexpr const char* kPayersNameOrInitialsLikeServer[] = {
+    "select iid,dwmc,pyzjh,bh from sw_dwmcb where lower(dwmc) like lower(:dwmc) escape '' or "
+    "lower(pyzjh) like lower(:pyzjh) escape '' order by pxjz ,iid "};
+inline constexpr const char* kInsertPayerServer[] = {
+    "insert into sw_dwmcb(dwmc,pyzjh,pxjz) values(:dwmc,:pyzjh,:pxjz )"};
+inline constexpr const char* kInsertPayerWithNumberServer[] = {
+    "insert into sw_dwmcb(dwmc,pyzjh,bh,pxjz) values(:dwmc,:pyzjh,:bh,:pxjz )"};
+inline constexpr const char* kItemsByIidServer[] = {
+    "select iid,jyxm,pyzjh,gg,dw from sw_jyxmb order by iid "};
+inline constexpr const char* kItemsByNameServer[] = {
+    "select iid,jyxm,pyzjh,gg,dw from sw_jyxmb order by pxjz ,iid "};
+inline constexpr const char* kItemsNameOrInitialsLikeServer[] = {
+    "select iid,jyxm,pyzjh,gg,dw from sw_jyxmb where lower(jyxm) like lower(:jyxm) escape '' or "
+    "lower(pyzjh) like lower(:pyzjh) escape '' order by pxjz ,iid "};
+inline constexpr const char* kInsertItemServer[] = {
+    "insert into sw_jyxmb(jyxm,gg,dw,pxjz) values(:jyxm,:gg,:dw,:pxjz )"};
+inline constexpr const char* kInsertItemWithInitialsServer[] = {
+    "insert into sw_jyxmb(jyxm,pyzjh,gg,dw,pxjz) values(:jyxm,:pyzjh,:gg,:dw,:pxjz )"};
+// The server takes no key given for an identity column unless told to ignore it.
+inline constexpr const char* kInsertDeletedInvoiceServer[] = {
+    "insert into sw_djb_sc overriding user value select null, :sczy, :scsj, null, null, * from "
+    "sw_djb where iid= :iid "};
+inline constexpr const char* kInvoiceQueryHeadServer =
+    "select * from sw_djb where lower(jdph) like lower(:jdph) escape '' ";
+inline constexpr const char* kInvoiceStatusQueryHeadServer =
+    "select *, " PIAOJU_INVOICE_STATUS
+    " from sw_djb where lower(jdph) like lower(:jdph) escape '' ";
+inline constexpr const char* kInvoicePayerLikeServer =
+    " and (lower(fkdw) like lower(:fkdw) escape '' or lower(fkdwpyzjh) like lower(:fkdwpyzjh) "
+    "escape '' )";
+inline constexpr const char* kInvoiceSummaryHeadServer =
+    "select count(*) as expr1001, sum(je) as expr1002 from sw_djb where lower(jdph) like "
+    "lower(:jdph) escape '' ";
+inline constexpr const char* kInvoiceKeysHeadServer =
+    "select iid from sw_djb where lower(jdph) like lower(:jdph) escape '' ";
+inline constexpr const char* kVoidedSummaryHeadServer =
+    "select count(*) as expr1001, sum(je) as expr1002 from sw_djb where iid in (select djiid "
+    "from fp_zfb where zflx=1) and lower(jdph) like lower(:jdph) escape '' ";
+
+struct ServerText {
+    Statement file;
+    Statement server;
+    SortKeyParameter sortKey;
+};
+inline constexpr ServerText kServerTexts[] = {
+    {kOperatorsByIid, kOperatorsByIidServer, {}},
+    {kOperatorsByName, kOperatorsByNameServer, {}},
+    {kInsertOperator, kInsertOperatorServer, {":pxjz", ":zgxm"}},
+    {kPayersByIid, kPayersByIidServer, {}},
+    {kPayersByName, kPayersByNameServer, {}},
+    {kPayersNameLike, kPayersNameLikeServer, {}},
+    {kPayersNameOrInitialsLike, kPayersNameOrInitialsLikeServer, {}},
+    {kInsertPayer, kInsertPayerServer, {":pxjz", ":dwmc"}},
+    {kInsertPayerWithNumber, kInsertPayerWithNumberServer, {":pxjz", ":dwmc"}},
+    {kItemsByIid, kItemsByIidServer, {}},
+    {kItemsByName, kItemsByNameServer, {}},
+    {kItemsNameOrInitialsLike, kItemsNameOrInitialsLikeServer, {}},
+    {kInsertItem, kInsertItemServer, {":pxjz", ":jyxm"}},
+    {kInsertItemWithInitials, kInsertItemWithInitialsServer, {":pxjz", ":jyxm"}},
+    {kInsertDeletedInvoice, kInsertDeletedInvoiceServer, {}},
+};
+struct ServerLine {
+    const char* file;
+    const char* server;
+};
+inline constexpr ServerLine kServerLines[] = {
+    {kInvoiceQueryHead, kInvoiceQueryHeadServer},
+    {kInvoiceStatusQueryHead, kInvoiceStatusQueryHeadServer},
+    {kInvoicePayerLike, kInvoicePayerLikeServer},
+    {kInvoiceSummaryHead, kInvoiceSummaryHeadServer},
+    {kInvoiceKeysHead, kInvoiceKeysHeadServer},
+    {kVoidedSummaryHead, kVoidedSummaryHeadServer},
+};
+// A seat's session on the server, run one by one when it connects: every transaction
+// serializable (Tdbhouse::transact runs again what other seats got in the way of), and the print
+// staging a table of the seat's own connection, which hides the shared one: no seat ever
+// prints another's invoice.
+inline constexpr const char* kServerSession[] = {
+    "set default_transaction_isolation = 'serializable'",
+    "create temporary table sw_djbdy (like sw_djbdy including all)"};
+
+// Statements of the file alone: the server's backups are the server's own dumps.
+inline constexpr Statement kFileOnly[] = {kIntegrityCheck};
 
 } // namespace sql

@@ -8,9 +8,24 @@
 #include <QCryptographicHash>
 #include <QSqlQuery>
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 
 namespace forms {
 namespace {
+
+// Runs `body` as one transaction of the data module, run again from the start when other seats
+// got in the way (Tdbhouse::transact), and gives what it returns.
+template <class Body> auto inTransaction(Tdbhouse& house, Body body) -> decltype(body()) {
+    using Result = decltype(body());
+    if constexpr (std::is_void_v<Result>) {
+        house.transact(body);
+    } else {
+        std::optional<Result> result;
+        house.transact([&] { result.emplace(body()); });
+        return std::move(*result);
+    }
+}
 
 // The longest number kept: 18 digits still add up in a qint64.
 constexpr int kLongestNumber = 18;
@@ -245,28 +260,28 @@ qint64 addRoll(Tdbhouse& house, const Roll& r) {
     if (valueOf(last) - valueOf(first) + 1 > kLargestRoll)
         refuse(
             QStringLiteral("一卷发票不能超过 %1 份，请检查起始号码和终止号码。").arg(kLargestRoll));
-    Tdbhouse::Transaction transaction(house);
-    {
-        Tdbhouse::Rows rows = house.read(sql::kRollsOfCode, {{QStringLiteral(":fpdm"), code}});
-        while (rows.next()) {
-            const Roll other = rollFrom(rows);
-            if (valueOf(other.first) <= valueOf(last) && valueOf(first) <= valueOf(other.last))
-                refuse(
-                    QStringLiteral("这卷发票的号码与已登记的一卷重叠：%1。").arg(rollName(other)));
+    return inTransaction(house, [&] {
+        {
+            Tdbhouse::Rows rows = house.read(sql::kRollsOfCode, {{QStringLiteral(":fpdm"), code}});
+            while (rows.next()) {
+                const Roll other = rollFrom(rows);
+                if (valueOf(other.first) <= valueOf(last) && valueOf(first) <= valueOf(other.last))
+                    refuse(QStringLiteral("这卷发票的号码与已登记的一卷重叠：%1。")
+                               .arg(rollName(other)));
+            }
         }
-    }
-    const QDate received = r.received.isValid() ? r.received : QDate::currentDate();
-    const qint64 iid =
-        house
-            .execute(sql::kInsertRoll, {{QStringLiteral(":fpdm"), code},
-                                        {QStringLiteral(":qshm"), first},
-                                        {QStringLiteral(":zzhm"), last},
-                                        {QStringLiteral(":lyrq"), received.toString(Qt::ISODate)},
-                                        {QStringLiteral(":czy"), r.operatorName}})
-            .lastInsertId()
-            .toLongLong();
-    transaction.commit();
-    return iid;
+        const QDate received = r.received.isValid() ? r.received : QDate::currentDate();
+        const qint64 iid = house
+                               .execute(sql::kInsertRoll,
+                                        {{QStringLiteral(":fpdm"), code},
+                                         {QStringLiteral(":qshm"), first},
+                                         {QStringLiteral(":zzhm"), last},
+                                         {QStringLiteral(":lyrq"), received.toString(Qt::ISODate)},
+                                         {QStringLiteral(":czy"), r.operatorName}})
+                               .lastInsertId()
+                               .toLongLong();
+        return iid;
+    });
 }
 
 QString closeRoll(Tdbhouse& house, qint64 rollIid, const QString& reason,
@@ -274,23 +289,23 @@ QString closeRoll(Tdbhouse& house, qint64 rollIid, const QString& reason,
     const QString why = reason.trimmed();
     if (why.isEmpty())
         refuse(QStringLiteral("请填写提前结束的原因。"));
-    Tdbhouse::Transaction transaction(house);
-    const auto r = roll(house, rollIid);
-    if (!r)
-        refuse(QStringLiteral("找不到这卷发票，可能已被删除。"));
-    if (!r->closedFrom.isEmpty())
-        refuse(QStringLiteral("这卷发票已于 %1 提前结束。")
-                   .arg(r->closedAt.toString(QLatin1String(kTimeFormat))));
-    const QString from = followingNumber(house, *r);
-    if (from.isEmpty())
-        refuse(QStringLiteral("这卷发票已经用完，不需要提前结束。"));
-    house.execute(sql::kCloseRoll, {{QStringLiteral(":tqhm"), from},
-                                    {QStringLiteral(":tqyy"), why},
-                                    {QStringLiteral(":tqczy"), operatorName},
-                                    {QStringLiteral(":tqsj"), now()},
-                                    {QStringLiteral(":iid"), rollIid}});
-    transaction.commit();
-    return from;
+    return inTransaction(house, [&] {
+        const auto r = roll(house, rollIid);
+        if (!r)
+            refuse(QStringLiteral("找不到这卷发票，可能已被删除。"));
+        if (!r->closedFrom.isEmpty())
+            refuse(QStringLiteral("这卷发票已于 %1 提前结束。")
+                       .arg(r->closedAt.toString(QLatin1String(kTimeFormat))));
+        const QString from = followingNumber(house, *r);
+        if (from.isEmpty())
+            refuse(QStringLiteral("这卷发票已经用完，不需要提前结束。"));
+        house.execute(sql::kCloseRoll, {{QStringLiteral(":tqhm"), from},
+                                        {QStringLiteral(":tqyy"), why},
+                                        {QStringLiteral(":tqczy"), operatorName},
+                                        {QStringLiteral(":tqsj"), now()},
+                                        {QStringLiteral(":iid"), rollIid}});
+        return from;
+    });
 }
 
 std::optional<NextNumber> nextNumber(Tdbhouse& house, qint64 rollIid) {
@@ -519,31 +534,31 @@ QString voidKindText(VoidKind kind) {
 NextNumber spoilAndRenumber(Tdbhouse& house, qint64 invoiceIid, const QString& reason,
                             const QString& operatorName, qint64 rollIid) {
     const QString why = reason.trimmed().isEmpty() ? QStringLiteral("打印错误") : reason.trimmed();
-    Tdbhouse::Transaction transaction(house);
-    const Invoice inv = existingInvoice(house, invoiceIid);
-    if (inv.code.isEmpty() || inv.number.isEmpty())
-        refuse(QStringLiteral("这张发票没有发票代码或号码，无法记录打印作废。"));
-    if (isVoided(house, invoiceIid))
-        refuse(QStringLiteral("这张发票已经作废，不能再重新取号。"));
-    const auto r = spoilRoll(house, inv.code, inv.number, rollIid);
-    {
-        Tdbhouse::Rows held =
-            house.read(sql::kVoidHoldingNumber, {{QStringLiteral(":fpdm"), inv.code},
-                                                 {QStringLiteral(":fphm"), inv.number}});
-        if (held.next())
-            refuse(QStringLiteral("发票代码 %1 号码 %2 已作废过，请先为这张发票换一个号码。")
-                       .arg(inv.code, inv.number));
-    }
-    insertVoid(house, inv.code, inv.number, VoidKind::Spoiled, why, operatorName, invoiceIid);
-    reach("spoil:voided");
-    const NextNumber next = nextAfterSpoiled(house, *r);
-    house.execute(sql::kRenumberInvoice, {{QStringLiteral(":jdph"), next.code},
-                                          {QStringLiteral(":fpdm"), next.code},
-                                          {QStringLiteral(":fphm"), next.number},
-                                          {QStringLiteral(":fphmr"), next.number},
-                                          {QStringLiteral(":iid"), invoiceIid}});
-    transaction.commit();
-    return next;
+    return inTransaction(house, [&] {
+        const Invoice inv = existingInvoice(house, invoiceIid);
+        if (inv.code.isEmpty() || inv.number.isEmpty())
+            refuse(QStringLiteral("这张发票没有发票代码或号码，无法记录打印作废。"));
+        if (isVoided(house, invoiceIid))
+            refuse(QStringLiteral("这张发票已经作废，不能再重新取号。"));
+        const auto r = spoilRoll(house, inv.code, inv.number, rollIid);
+        {
+            Tdbhouse::Rows held =
+                house.read(sql::kVoidHoldingNumber, {{QStringLiteral(":fpdm"), inv.code},
+                                                     {QStringLiteral(":fphm"), inv.number}});
+            if (held.next())
+                refuse(QStringLiteral("发票代码 %1 号码 %2 已作废过，请先为这张发票换一个号码。")
+                           .arg(inv.code, inv.number));
+        }
+        insertVoid(house, inv.code, inv.number, VoidKind::Spoiled, why, operatorName, invoiceIid);
+        reach("spoil:voided");
+        const NextNumber next = nextAfterSpoiled(house, *r);
+        house.execute(sql::kRenumberInvoice, {{QStringLiteral(":jdph"), next.code},
+                                              {QStringLiteral(":fpdm"), next.code},
+                                              {QStringLiteral(":fphm"), next.number},
+                                              {QStringLiteral(":fphmr"), next.number},
+                                              {QStringLiteral(":iid"), invoiceIid}});
+        return next;
+    });
 }
 
 NextNumber spoilNumber(Tdbhouse& house, const QString& code, const QString& number,
@@ -553,24 +568,24 @@ NextNumber spoilNumber(Tdbhouse& house, const QString& code, const QString& numb
     const QString n = number.trimmed();
     if (c.isEmpty() || !isNumber(n))
         refuse(QStringLiteral("发票代码或号码不完整，无法记录打印作废。"));
-    Tdbhouse::Transaction transaction(house);
-    if (const auto holder = numberHolder(house, c, n))
-        refuse(duplicateMessage(*holder, std::nullopt).section(u'\n', 0, 0));
-    const auto r = spoilRoll(house, c, n, rollIid);
-    insertVoid(house, c, n, VoidKind::Spoiled, why, operatorName,
-               QVariant(QMetaType(QMetaType::LongLong)));
-    reach("spoil:voided");
-    const NextNumber next = nextAfterSpoiled(house, *r);
-    transaction.commit();
-    return next;
+    return inTransaction(house, [&] {
+        if (const auto holder = numberHolder(house, c, n))
+            refuse(duplicateMessage(*holder, std::nullopt).section(u'\n', 0, 0));
+        const auto r = spoilRoll(house, c, n, rollIid);
+        insertVoid(house, c, n, VoidKind::Spoiled, why, operatorName,
+                   QVariant(QMetaType(QMetaType::LongLong)));
+        reach("spoil:voided");
+        const NextNumber next = nextAfterSpoiled(house, *r);
+        return next;
+    });
 }
 
 void voidInvoice(Tdbhouse& house, qint64 invoiceIid, const QString& reason,
                  const QString& operatorName) {
     const QString why = trimmedReason(reason);
-    Tdbhouse::Transaction transaction(house);
-    voidInvoiceInside(house, existingInvoice(house, invoiceIid), why, operatorName);
-    transaction.commit();
+    inTransaction(house, [&] {
+        voidInvoiceInside(house, existingInvoice(house, invoiceIid), why, operatorName);
+    });
 }
 
 void voidBlank(Tdbhouse& house, const QString& code, const QString& number, const QString& reason,
@@ -582,15 +597,15 @@ void voidBlank(Tdbhouse& house, const QString& code, const QString& number, cons
         refuse(QStringLiteral("请填写发票代码。"));
     if (!isNumber(n))
         refuse(QStringLiteral("发票号码只能是数字（最多 %1 位）。").arg(kLongestNumber));
-    Tdbhouse::Transaction transaction(house);
-    if (const auto holder = numberHolder(house, c, n)) {
-        QString message = duplicateMessage(*holder, std::nullopt);
-        message = message.left(message.indexOf(u'\n'));
-        refuse(message + QStringLiteral("\n空白发票作废只用于没有开出发票的号码。"));
-    }
-    insertVoid(house, c, n, VoidKind::Blank, why, operatorName,
-               QVariant(QMetaType(QMetaType::LongLong)));
-    transaction.commit();
+    inTransaction(house, [&] {
+        if (const auto holder = numberHolder(house, c, n)) {
+            QString message = duplicateMessage(*holder, std::nullopt);
+            message = message.left(message.indexOf(u'\n'));
+            refuse(message + QStringLiteral("\n空白发票作废只用于没有开出发票的号码。"));
+        }
+        insertVoid(house, c, n, VoidKind::Blank, why, operatorName,
+                   QVariant(QMetaType(QMetaType::LongLong)));
+    });
 }
 
 bool isVoided(Tdbhouse& house, qint64 invoiceIid) {
@@ -606,64 +621,65 @@ bool wasPrinted(Tdbhouse& house, qint64 invoiceIid) {
 
 qint64 deleteInvoiceAudited(Tdbhouse& house, qint64 invoiceIid, const QString& operatorName,
                             const QString& voidReason) {
-    Tdbhouse::Transaction transaction(house);
-    const Invoice inv = existingInvoice(house, invoiceIid);
-    if (!voidReason.trimmed().isEmpty() && !isVoided(house, invoiceIid))
-        voidInvoiceInside(house, inv, voidReason.trimmed(), operatorName);
-    const qint64 audit =
-        house
-            .execute(sql::kInsertDeletedInvoice, {{QStringLiteral(":sczy"), operatorName},
-                                                  {QStringLiteral(":scsj"), now()},
-                                                  {QStringLiteral(":iid"), invoiceIid}})
-            .lastInsertId()
-            .toLongLong();
-    house.execute(sql::kDeleteInvoice, {{QStringLiteral(":iid"), invoiceIid}});
-    transaction.commit();
-    return audit;
+    return inTransaction(house, [&] {
+        const Invoice inv = existingInvoice(house, invoiceIid);
+        if (!voidReason.trimmed().isEmpty() && !isVoided(house, invoiceIid))
+            voidInvoiceInside(house, inv, voidReason.trimmed(), operatorName);
+        const qint64 audit =
+            house
+                .execute(sql::kInsertDeletedInvoice, {{QStringLiteral(":sczy"), operatorName},
+                                                      {QStringLiteral(":scsj"), now()},
+                                                      {QStringLiteral(":iid"), invoiceIid}})
+                .lastInsertId()
+                .toLongLong();
+        house.execute(sql::kDeleteInvoice, {{QStringLiteral(":iid"), invoiceIid}});
+        return audit;
+    });
 }
 
 qint64 undelete(Tdbhouse& house, qint64 auditIid, const QString& operatorName) {
-    Tdbhouse::Transaction transaction(house);
-    Bindings values;
-    qint64 oldIid = 0;
-    QString code, number;
-    {
-        Tdbhouse::Rows rows =
-            house.read(sql::kDeletedInvoiceById, {{QStringLiteral(":iid"), auditIid}});
-        if (!rows.next())
-            refuse(QStringLiteral("没有编号为 %1 的删除记录。").arg(auditIid));
-        if (!rows.value(QStringLiteral("hfsj")).isNull())
-            refuse(QStringLiteral("删除记录 %1 的发票已于 %2 由 %3 恢复。")
-                       .arg(auditIid)
-                       .arg(rows.value(QStringLiteral("hfsj")).toString(),
-                            rows.value(QStringLiteral("hfczy")).toString()));
-        oldIid = rows.value(QStringLiteral("yiid")).toLongLong();
-        code = rows.value(QStringLiteral("fpdm")).toString();
-        number = rows.value(QStringLiteral("fphm")).toString();
-        for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
-            const QString name =
-                QString::fromLatin1(column.name.data(), static_cast<qsizetype>(column.name.size()));
-            values.emplace_back(QLatin1Char(':') + name, rows.value(name));
+    return inTransaction(house, [&] {
+        Bindings values;
+        qint64 oldIid = 0;
+        QString code, number;
+        {
+            Tdbhouse::Rows rows =
+                house.read(sql::kDeletedInvoiceById, {{QStringLiteral(":iid"), auditIid}});
+            if (!rows.next())
+                refuse(QStringLiteral("没有编号为 %1 的删除记录。").arg(auditIid));
+            if (!rows.value(QStringLiteral("hfsj")).isNull())
+                refuse(QStringLiteral("删除记录 %1 的发票已于 %2 由 %3 恢复。")
+                           .arg(auditIid)
+                           .arg(rows.value(QStringLiteral("hfsj")).toString(),
+                                rows.value(QStringLiteral("hfczy")).toString()));
+            oldIid = rows.value(QStringLiteral("yiid")).toLongLong();
+            code = rows.value(QStringLiteral("fpdm")).toString();
+            number = rows.value(QStringLiteral("fphm")).toString();
+            for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
+                const QString name = QString::fromLatin1(
+                    column.name.data(), static_cast<qsizetype>(column.name.size()));
+                values.emplace_back(QLatin1Char(':') + name, rows.value(name));
+            }
         }
-    }
-    if (const auto holder = numberHolder(house, code, number, oldIid)) {
-        // Voided before it was deleted, the invoice comes back voided, holding its number.
-        refuse(duplicateMessage(*holder, std::nullopt).section(u'\n', 0, 0) +
-               QStringLiteral("\n这张发票不能恢复。"));
-    }
-    const qint64 inserted = house.execute(sql::kInsertInvoice, values).lastInsertId().toLongLong();
-    qint64 restored = inserted;
-    if (oldIid > 0 &&
-        house.count(sql::kCountInvoicesById, {{QStringLiteral(":iid"), oldIid}}) == 0) {
-        house.execute(sql::kMoveInvoiceKey,
-                      {{QStringLiteral(":yiid"), oldIid}, {QStringLiteral(":iid"), inserted}});
-        restored = oldIid;
-    }
-    house.execute(sql::kMarkRestored, {{QStringLiteral(":hfczy"), operatorName},
-                                       {QStringLiteral(":hfsj"), now()},
-                                       {QStringLiteral(":iid"), auditIid}});
-    transaction.commit();
-    return restored;
+        if (const auto holder = numberHolder(house, code, number, oldIid)) {
+            // Voided before it was deleted, the invoice comes back voided, holding its number.
+            refuse(duplicateMessage(*holder, std::nullopt).section(u'\n', 0, 0) +
+                   QStringLiteral("\n这张发票不能恢复。"));
+        }
+        const qint64 inserted =
+            house.execute(sql::kInsertInvoice, values).lastInsertId().toLongLong();
+        qint64 restored = inserted;
+        if (oldIid > 0 &&
+            house.count(sql::kCountInvoicesById, {{QStringLiteral(":iid"), oldIid}}) == 0) {
+            house.execute(sql::kMoveInvoiceKey,
+                          {{QStringLiteral(":yiid"), oldIid}, {QStringLiteral(":iid"), inserted}});
+            restored = oldIid;
+        }
+        house.execute(sql::kMarkRestored, {{QStringLiteral(":hfczy"), operatorName},
+                                           {QStringLiteral(":hfsj"), now()},
+                                           {QStringLiteral(":iid"), auditIid}});
+        return restored;
+    });
 }
 
 std::vector<DeletedInvoice> deletedInvoices(Tdbhouse& house) {

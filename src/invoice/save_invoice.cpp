@@ -81,20 +81,24 @@ Bindings invoiceBindings(const InvoiceTexts& texts) {
         });
 }
 
-void saveInvoice(Tdbhouse& house, const InvoiceTexts& texts, long long iid) {
-    Bindings bindings = invoiceBindings(texts);
-    Tdbhouse::Transaction transaction(house);
-    // An edited invoice whose row was deleted meanwhile is stored anew.
-    const bool update =
-        iid != 0 && house.count(sql::kCountInvoicesById, {{QStringLiteral(":iid"), iid}}) != 0;
-    if (update) {
-        bindings.emplace_back(QStringLiteral(":iid"), iid);
-        house.execute(sql::kUpdateInvoice, bindings);
-    } else {
-        house.execute(sql::kInsertInvoice, bindings);
-    }
-    addListEntries(house, texts);
-    transaction.commit();
+void saveInvoice(Tdbhouse& house, const InvoiceTexts& texts, long long iid,
+                 const std::function<void()>& checkInside) {
+    const Bindings bindings = invoiceBindings(texts);
+    house.transact([&] {
+        if (checkInside)
+            checkInside();
+        // An edited invoice whose row was deleted meanwhile is stored anew.
+        const bool update =
+            iid != 0 && house.count(sql::kCountInvoicesById, {{QStringLiteral(":iid"), iid}}) != 0;
+        if (update) {
+            Bindings withKey = bindings;
+            withKey.emplace_back(QStringLiteral(":iid"), iid);
+            house.execute(sql::kUpdateInvoice, withKey);
+        } else {
+            house.execute(sql::kInsertInvoice, bindings);
+        }
+        addListEntries(house, texts);
+    });
 }
 
 } // namespace invoice

@@ -32,7 +32,11 @@ Bindings recordBindings(const InvoiceTexts& texts, const ColumnValue& valueOf);
 
 // Stores the invoice (a new row when `iid` is 0 or its row is gone, else an update) and adds
 // its payer and item names that the lists do not know, all in one transaction: on any error
-// nothing is written. Throws data::StatementError.
-void saveInvoice(Tdbhouse& house, const InvoiceTexts& texts, long long iid);
+// nothing is written. `checkInside`, when given, runs first inside that transaction and refuses
+// by throwing: what it checks (that no other seat took the invoice's number meanwhile) then
+// holds when the invoice is written. Throws data::StatementError, data::ConflictError when
+// other seats kept getting in the way, and what `checkInside` throws.
+void saveInvoice(Tdbhouse& house, const InvoiceTexts& texts, long long iid,
+                 const std::function<void()>& checkInside = {});
 
 } // namespace invoice

@@ -2,6 +2,7 @@
 
 #include "platform/encoding.h"
 #include "platform/ini_file.h"
+#include "platform/message_text.h"
 #include "platform/program_folder.h"
 
 #include <QDir>
@@ -134,6 +135,75 @@ QString TGlobal::databasePassword() const {
                 .arg(path_)
                 .toStdString());
     return *key;
+}
+
+platform::DatabaseSettings TGlobal::databaseSettings() const {
+    const platform::IniFile ini = platform::IniFile::load(path_);
+    platform::DatabaseSettings settings;
+    const auto refuse = [this](const char* key, const QString& why) {
+        return platform::DatabaseSettingsError(QStringLiteral("设置文件“%1”中[Database]节的 %2 %3")
+                                                   .arg(path_, QLatin1String(key), why)
+                                                   .toStdString());
+    };
+    const auto text = [&](const char* key) -> std::optional<QString> {
+        const auto raw = ini.value(platform::kDatabaseSection, key);
+        if (!raw)
+            return std::nullopt;
+        const auto value = decodeValue(*raw);
+        if (!value)
+            throw refuse(key, QStringLiteral("无法读取：它既不是 GB18030 也不是 UTF-8 文本。"));
+        return value->trimmed();
+    };
+    if (const auto driver = text("Driver"); driver && !driver->isEmpty()) {
+        if (driver->compare(QLatin1String("sqlcipher"), Qt::CaseInsensitive) == 0)
+            settings.driver = platform::DatabaseSettings::Driver::SqlCipher;
+        else if (driver->compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0)
+            settings.driver = platform::DatabaseSettings::Driver::PostgreSql;
+        else
+            throw refuse("Driver", QStringLiteral("是“%1”，只能是 sqlcipher（本机的数据库文件）"
+                                                  "或 postgresql（数据库服务器）。")
+                                       .arg(platform::quoted(*driver)));
+    }
+    if (settings.driver == platform::DatabaseSettings::Driver::SqlCipher)
+        return settings;
+    if (const auto host = text("Host"))
+        settings.host = *host;
+    if (const auto port = text("Port"); port && !port->isEmpty()) {
+        bool ok = false;
+        const int number = port->toInt(&ok);
+        if (!ok || number < 1 || number > 65535)
+            throw refuse("Port", QStringLiteral("是“%1”，应是 1 到 65535 之间的端口号。")
+                                     .arg(platform::quoted(*port)));
+        settings.port = number;
+    }
+    if (const auto name = text("Name"); name && !name->isEmpty())
+        settings.name = *name;
+    if (const auto user = text("User"))
+        settings.user = *user;
+    if (const auto mode = text("SslMode"); mode && !mode->isEmpty()) {
+        static const QStringList modes = {
+            QStringLiteral("disable"), QStringLiteral("allow"),     QStringLiteral("prefer"),
+            QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+        const QString lower = mode->toLower();
+        if (!modes.contains(lower))
+            throw refuse("SslMode",
+                         QStringLiteral("是“%1”，应是 %2 之一。")
+                             .arg(platform::quoted(*mode), modes.join(QStringLiteral("、"))));
+        settings.sslMode = lower;
+    }
+    if (const auto file = text("SslRootCert"))
+        settings.sslRootCert = *file;
+    if (const auto service = text("Service"))
+        settings.service = *service;
+    // The password is taken as it stands: blanks may be part of it.
+    if (const auto raw = ini.value(platform::kDatabaseSection, "Password")) {
+        const auto password = decodeValue(*raw);
+        if (!password)
+            throw refuse("Password",
+                         QStringLiteral("无法读取：它既不是 GB18030 也不是 UTF-8 文本。"));
+        settings.password = *password;
+    }
+    return settings;
 }
 
 namespace platform {

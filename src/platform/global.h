@@ -14,6 +14,35 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// [Database]: where the program keeps its data. Driver=sqlcipher (the default) is the encrypted
+// database file in the program folder, keyed with Password; Driver=postgresql a PostgreSQL
+// server that several seats share: Host (a host name, an address or a socket folder; empty: the
+// local socket), Port (5432), Name (the database, "piaoju"), User (empty: the login name),
+// SslMode (disable, allow, prefer, require, verify-ca, verify-full; "prefer"), SslRootCert (the
+// CA file for verify-ca and verify-full), Service (a service of the PostgreSQL service file)
+// and Password (empty: the PostgreSQL password file or the service's).
+struct DatabaseSettings {
+    enum class Driver { SqlCipher, PostgreSql };
+    Driver driver = Driver::SqlCipher;
+    QString host;
+    int port = 5432;
+    QString name = QStringLiteral("piaoju");
+    QString user;
+    QString sslMode = QStringLiteral("prefer");
+    QString sslRootCert;
+    QString service;
+    QString password; // the server's; never shown, never logged
+};
+
+// A [Database] value the program cannot use; the message is Chinese, names the file and the
+// key, and never holds the password.
+class DatabaseSettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kDatabaseSection = "Database";
+
 // [Preview] ShowBackground: whether the print preview shows the template's background scan
 // (底图) under the page, as the clerk last left it: 1 or 0; missing or unreadable: as the
 // template says.
@@ -81,6 +110,11 @@ public:
     // platform::DatabaseKeyError for an empty value or one that is neither GB18030 nor UTF-8,
     // platform::IniReadError when the file cannot be read.
     QString databasePassword() const;
+
+    // The [Database] section as a whole (platform::DatabaseSettings). Throws
+    // platform::DatabaseSettingsError for a value the program cannot use,
+    // platform::IniReadError when the file cannot be read.
+    platform::DatabaseSettings databaseSettings() const;
 
     QString str_zg;
     QString str_kj;

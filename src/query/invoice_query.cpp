@@ -6,17 +6,14 @@
 namespace query {
 namespace {
 
-QString line(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 QString joined(const QStringList& lines) {
     return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
 
-InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter) {
+InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter, sql::Store store) {
+    const auto line = [store](const char* text) { return sql::line(text, store); };
     InvoiceQuery q;
     QStringList conditions;
     const bool anyCode = filter.code.isEmpty();

@@ -28,8 +28,9 @@ struct InvoiceQuery {
     Bindings bindings;
 };
 
-// Throws std::runtime_error with the conversion message when a date cannot be read.
-InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter);
+// The lines are the store's (Tdbhouse::store()). Throws std::runtime_error with the
+// conversion message when a date cannot be read.
+InvoiceQuery buildInvoiceQuery(const InvoiceFilter& filter, sql::Store store = sql::Store::File);
 
 // The last column of the query's rows, after the invoice's own: 作废 for a voided invoice,
 // empty otherwise (computed from the void table fp_zfb).

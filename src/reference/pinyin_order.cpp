@@ -181,4 +181,19 @@ int comparePinyinOrder(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+std::string pinyinSortKey(std::string_view text) {
+    std::string key;
+    key.reserve(text.size() * 4 + 4 + text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    while (p < end) {
+        const std::uint32_t weight = pinyinOrderWeight(next(p, end)) + 1;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            key.push_back(static_cast<char>((weight >> shift) & 0xFF));
+    }
+    key.append(4, '\0');
+    key.append(text);
+    return key;
+}
+
 } // namespace reference

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The order in which a Chinese office sorts names: Chinese characters by their pinyin reading,
@@ -20,5 +21,11 @@ int comparePinyinOrder(std::string_view a, std::string_view b);
 // The place of one character in that order, for tests and tools: texts compare as the
 // sequences of their characters' weights do (before the tie by bytes).
 std::uint32_t pinyinOrderWeight(char32_t c);
+
+// The text's sort key: bytes that compare (as bytes, shorter first on a common start) as the
+// texts compare in comparePinyinOrder. A store that cannot call comparePinyinOrder keeps the
+// key beside the name and sorts by it. Each character's weight plus one as four bytes, most
+// significant first, then four zero bytes, then the text's own bytes for the tie.
+std::string pinyinSortKey(std::string_view text);
 
 } // namespace reference

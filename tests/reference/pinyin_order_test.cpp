@@ -85,6 +85,11 @@ TEST(PinyinOrder, IsATotalOrderOnAnyBytes) {
             ASSERT_EQ(forward == 0, texts[i] == texts[j]);
             ASSERT_LE(forward, 0) << i << " " << j;
             ASSERT_EQ(forward<0, backward> 0);
+            // The sort key a server sorts by gives the same answer as bytes.
+            const int keys =
+                reference::pinyinSortKey(texts[i]).compare(reference::pinyinSortKey(texts[j]));
+            ASSERT_EQ(keys < 0, forward < 0) << i << " " << j;
+            ASSERT_EQ(keys == 0, forward == 0) << i << " " << j;
         }
     }
 }

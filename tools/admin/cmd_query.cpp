@@ -72,8 +72,8 @@ int queryInvoices(const QStringList& args, QTextStream& out, QTextStream& err) {
     return reporting(err, [&] {
         Tdbhouse house;
         openFolder(house, args[0]);
-        const query::InvoiceSummary summary =
-            query::runInvoiceQuery(house, query::buildInvoiceQuery(filter), house.qdjcx);
+        const query::InvoiceSummary summary = query::runInvoiceQuery(
+            house, query::buildInvoiceQuery(filter, house.store()), house.qdjcx);
         out << "总记录数：" << summary.count << '\n'
             << "总金额数：" << platform::numberText(summary.total) << '\n';
         return 0;
@@ -87,7 +87,7 @@ int exportXls(const QStringList& args, QTextStream& out, QTextStream& err) {
     return reporting(err, [&] {
         Tdbhouse house;
         openFolder(house, args[0]);
-        query::runInvoiceQuery(house, query::buildInvoiceQuery(filter), house.qdjcx);
+        query::runInvoiceQuery(house, query::buildInvoiceQuery(filter, house.store()), house.qdjcx);
         const int rows = std::min(house.qdjcx.rowCount(), query::kMaxExportRows);
         const auto workbook =
             query::exportWorkbook(house.qdjcx, query::invoiceExportColumns(house.qdjcx), rows);

@@ -2,6 +2,8 @@
 
 #include "invoice/ui/entry_tab.h"
 
+#include "forms/forms.h"
+#include "invoice/save_invoice.h"
 #include "platform/global.h"
 #include "platform/numbers.h"
 #include "platform/prompt.h"
@@ -43,15 +45,33 @@ void EntryTab::BitBtn4Click() {
     global_.str_hylb = Edit57->text();
     zeroEmptyFigures();
     global_.strskfbh = Edit50->text();
-    const bool saved = platform::guarded(this, [this] {
+    // Another seat may take the number between the check above and the save: the save checks
+    // again inside its transaction, where no other seat can come between.
+    bool taken = false;
+    const bool saved = platform::guarded(this, [this, &taken] {
         bool isNumber = false;
         const long long iid = editiid->text().toLongLong(&isNumber);
         if (!isNumber)
             throw std::runtime_error(platform::notAnIntegerMessage(editiid->text()).toStdString());
-        invoice::saveInvoice(house_, invoiceTexts(), iid);
+        const QString code = Edit1->text().trimmed();
+        const QString number = Edit48->text().trimmed();
+        invoice::saveInvoice(house_, invoiceTexts(), iid, [&] {
+            taken = false;
+            if (forms::numberHolder(house_, code, number, editedInvoice())) {
+                taken = true;
+                throw std::runtime_error(
+                    QStringLiteral("发票代码 %1 号码 %2 刚被其他收款台使用，这张票据没有保存。")
+                        .arg(code, number)
+                        .toStdString());
+            }
+        });
     });
-    if (!saved)
+    if (!saved) {
+        // The next free number is offered, as when the number was taken before.
+        if (taken)
+            numberMayBeUsed(true);
         return;
+    }
     global_.str_skdw = Edit3->text();
     global_.str_swdjh = Edit4->text();
     global_.str_jqbm = Edit2->text();

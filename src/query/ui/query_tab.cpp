@@ -170,8 +170,8 @@ void QueryTab::runQuery() {
 void QueryTab::BitBtn7Click() {
     // The old result goes first: a date that cannot be read leaves the grid empty.
     house_.qdjcx.clear();
-    const query::InvoiceQuery q =
-        query::buildInvoiceQuery({Edit10->text(), Edit11->text(), Edit12->text(), Edit13->text()});
+    const query::InvoiceQuery q = query::buildInvoiceQuery(
+        {Edit10->text(), Edit11->text(), Edit12->text(), Edit13->text()}, house_.store());
     const query::InvoiceSummary summary = query::runInvoiceQuery(house_, q, house_.qdjcx);
     recordCount->setText(QString::number(summary.count));
     amountTotal->setText(platform::numberText(summary.total));
