@@ -494,4 +494,32 @@ TEST_F(PgDriverTest, FailuresAClerkCanMeetAreClassifiedAndExplained) {
     EXPECT_EQ(a->value(QStringLiteral("select count(*) from duty where oncall")).toInt(), 1);
 }
 
+// Over TCP to "localhost" with the full check: the certificate must be signed by the CA given
+// and name the host.
+TEST_F(PgDriverTest, VerifyFullTakesOnlyTheServersOwnCertificate) {
+    server().enableTls();
+    auto over = [&](const QString& ca) {
+        return std::make_unique<Connection>(QLatin1String(PgDriver::kName), [&](QSqlDatabase& db) {
+            db.setHostName(QStringLiteral("localhost"));
+            db.setPort(server().port());
+            db.setDatabaseName(database_);
+            db.setUserName(QLatin1String(kRole));
+            db.setPassword(QLatin1String(kPassword));
+            db.setConnectOptions(QStringLiteral("sslmode=verify-full;sslrootcert=") + ca);
+        });
+    };
+    auto good = over(server().caFile());
+    ASSERT_TRUE(good->opened) << data::messageOf(good->db.lastError()).toStdString();
+    EXPECT_EQ(
+        good->value(QStringLiteral("select ssl from pg_stat_ssl where pid = pg_backend_pid()")),
+        QVariant(true));
+
+    auto wrong = over(server().otherCaFile());
+    EXPECT_FALSE(wrong->opened);
+    const QString message = data::messageOf(wrong->db.lastError());
+    EXPECT_TRUE(message.contains(QStringLiteral("服务器证书校验失败"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("certificate verify failed")))
+        << message.toStdString();
+}
+
 } // namespace
