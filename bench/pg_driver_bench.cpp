@@ -221,6 +221,7 @@ void ReadTenThousandRows(benchmark::State& state) {
     name(state);
     state.SetItemsProcessed(state.iterations() * kRows);
     // What our driver holds for the whole answer: libpq's result, and nothing else.
+    select.bindValue(QStringLiteral(":from"), 0);
     if (state.range(0) == 0 && select.exec())
         state.counters["result_MB"] =
             static_cast<double>(PQresultMemorySize(

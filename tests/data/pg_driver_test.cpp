@@ -205,7 +205,7 @@ TEST_F(PgDriverTest, BindingRefusalsAreTheFileStoresOwn) {
     };
     for (Connection* c : {file.get(), server.get()}) {
         const std::string driver = c->db.driverName().toStdString();
-        c->run(QStringLiteral("create table payer(dwmc text, pyzjh text)"));
+        c->run(QStringLiteral("create table payer(dwmc text unique, pyzjh text)"));
         for (const Case& k : cases)
             EXPECT_EQ(c->failure(insert, k.values).databaseText(), QString::fromUtf8(k.message))
                 << driver;
@@ -221,6 +221,11 @@ TEST_F(PgDriverTest, BindingRefusalsAreTheFileStoresOwn) {
         EXPECT_EQ(p.lastError().databaseText(), QStringLiteral("语句有 0 个参数，绑定了 1 个值"))
             << driver;
         EXPECT_EQ(c->value(QStringLiteral("select count(*) from payer")).toInt(), 1) << driver;
+        // A duplicate is told as such by either store; only the server's has a SQLSTATE.
+        const QSqlError duplicate = c->failure(insert, {{":dwmc", "甲"}, {":pyzjh", "J"}});
+        EXPECT_TRUE(data::isUniqueViolation(duplicate)) << driver;
+        EXPECT_FALSE(data::isRetryable(duplicate) || data::isConnectionLost(duplicate)) << driver;
+        EXPECT_EQ(data::sqlState(duplicate).isEmpty(), c == file.get()) << driver;
     }
 }
 
