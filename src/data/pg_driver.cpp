@@ -253,7 +253,15 @@ bool PgDriver::open(const QString& db, const QString& user, const QString& passw
     return true;
 }
 
+void PgDriver::settle() const {
+    if (PgResult* result = streaming_) {
+        streaming_ = nullptr;
+        result->spill();
+    }
+}
+
 void PgDriver::close() {
+    settle();
     if (conn_) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -283,7 +291,10 @@ void PgDriver::releaseStatement(const QByteArray& name, quint64 generation) cons
 }
 
 void PgDriver::flushReleases() const {
-    if (releases_.empty() || !conn_ || PQtransactionStatus(conn_) != PQTRANS_IDLE)
+    if (releases_.empty() || !conn_)
+        return;
+    settle();
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
         return;
     QByteArray sql;
     for (const QByteArray& name : releases_)
@@ -323,6 +334,7 @@ bool PgDriver::execSimple(const char* sql, const char* expectedStatus, const QSt
         setLastError(errorOf(nullptr, what, QSqlError::TransactionError));
         return false;
     }
+    settle();
     PGresult* result = PQexec(conn_, sql);
     noteStatement();
     bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
@@ -364,6 +376,7 @@ QStringList PgDriver::tables(QSql::TableType type) const {
         kinds += "vm";
     if (!conn_ || kinds.isEmpty())
         return names;
+    settle();
     const char* values[] = {kinds.constData()};
     PGresult* result = PQexecParams(conn_,
                                     "SELECT c.relname FROM pg_catalog.pg_class c "

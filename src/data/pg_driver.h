@@ -7,6 +7,7 @@
 
 struct pg_conn;
 struct pg_result;
+class PgResult;
 
 // A Qt SQL driver over libpq: a PostgreSQL server reached through QSqlDatabase and QSqlQuery
 // with ":name" parameters, as our file store's driver takes them. Every value goes to the
@@ -55,6 +56,14 @@ public:
     // Counts the statements run, so that a result can tell whether it was the last one.
     quint64 noteStatement() const { return ++statements_; }
     quint64 statementsRun() const { return statements_; }
+    // The result whose rows the connection is still delivering, one at a time: before anything
+    // else is sent, the rest of its rows are read into that result (settle()).
+    void setStreaming(PgResult* result) const { streaming_ = result; }
+    void streamEnded(const PgResult* result) const {
+        if (streaming_ == result)
+            streaming_ = nullptr;
+    }
+    void settle() const;
     // The error of a failed result (null: of the connection), with the server's SQLSTATE.
     QSqlError errorOf(const pg_result* result, const QString& what,
                       QSqlError::ErrorType type) const;
@@ -68,4 +77,5 @@ private:
     mutable quint64 statementSerial_ = 0;
     mutable quint64 statements_ = 0;
     mutable std::vector<QByteArray> releases_;
+    mutable PgResult* streaming_ = nullptr;
 };

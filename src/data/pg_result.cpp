@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <libpq-fe.h>
@@ -169,6 +170,16 @@ QByteArray insertTarget(const QByteArray& sql) {
     return match.hasMatch() ? match.captured(1).toUtf8() : QByteArray();
 }
 
+// Whether a statement is a query that only reads: its rows may come one at a time, and an
+// error after the first can only end the reading, never undo a change already shown.
+bool readsOnly(const QByteArray& text) {
+    qsizetype i = 0;
+    while (i < text.size() && (std::isspace(static_cast<unsigned char>(text[i])) || text[i] == '('))
+        ++i;
+    return text.size() - i >= 6 && qstrnicmp(text.constData() + i, "select", 6) == 0 &&
+           (text.size() - i == 6 || !identifierChar(static_cast<unsigned char>(text[i + 6])));
+}
+
 QSqlError closedError(const QString& what) {
     return QSqlError(what, QStringLiteral("the connection is closed"), QSqlError::ConnectionError,
                      QStringLiteral("SQLSTATE 08003"));
@@ -306,10 +317,65 @@ const PgDriver* PgResult::pgDriver() const {
 }
 
 void PgResult::clearRows() {
+    discardStream();
     if (result_)
         PQclear(result_);
     result_ = nullptr;
     rows_ = 0;
+    for (PGresult* row : spilled_)
+        PQclear(row);
+    spilled_.clear();
+    streamed_ = false;
+    current_ = -1;
+}
+
+void PgResult::discardStream() {
+    if (!streaming_)
+        return;
+    streaming_ = false;
+    const PgDriver* d = pgDriver();
+    if (!d || !d->connection())
+        return;
+    d->streamEnded(this);
+    while (PGresult* rest = PQgetResult(d->connection()))
+        PQclear(rest);
+}
+
+void PgResult::spill() {
+    if (!streaming_)
+        return;
+    streaming_ = false;
+    const PgDriver* d = pgDriver();
+    if (!d || !d->connection())
+        return;
+    while (PGresult* rest = PQgetResult(d->connection()))
+        spilled_.push_back(rest);
+}
+
+pg_result* PgResult::nextStreamed() {
+    if (!spilled_.empty()) {
+        PGresult* next = spilled_.front();
+        spilled_.pop_front();
+        return next;
+    }
+    if (!streaming_)
+        return nullptr;
+    const PgDriver* d = pgDriver();
+    PGresult* next = d && d->connection() ? PQgetResult(d->connection()) : nullptr;
+    if (!next) {
+        streaming_ = false;
+        if (d)
+            d->streamEnded(this);
+    }
+    return next;
+}
+
+void PgResult::takeColumns(const pg_result* result) {
+    const int fields = PQnfields(result);
+    for (int i = 0; i < fields; ++i) {
+        types_.push_back(PQftype(result, i));
+        record_.append(QSqlField(QString::fromUtf8(PQfname(result, i)), metaTypeOf(types_.back())));
+    }
 }
 
 void PgResult::releaseStatement() {
@@ -351,6 +417,7 @@ bool PgResult::prepareOnServer() {
         setLastError(closedError(QStringLiteral("Unable to prepare statement")));
         return false;
     }
+    d->settle();
     const QByteArray name = d->newStatementName();
     PGresult* result = PQprepare(d->connection(), name.constData(), statement_.text.constData(),
                                  static_cast<int>(statement_.names.size()), nullptr);
@@ -447,9 +514,44 @@ bool PgResult::exec() {
         pointers[i] = texts[i].constData();
         lengths[i] = static_cast<int>(texts[i].size());
     }
+    d->settle();
+    if (isForwardOnly() && readsOnly(statement_.text))
+        return execStreamed(pointers, lengths, formats, d->noteStatement());
     PGresult* result = PQexecPrepared(d->connection(), name_.constData(), static_cast<int>(count),
                                       pointers.data(), lengths.data(), formats.data(), 0);
     return takeResult(result, d->noteStatement());
+}
+
+bool PgResult::execStreamed(const std::vector<const char*>& pointers,
+                            const std::vector<int>& lengths, const std::vector<int>& formats,
+                            quint64 statement) {
+    const PgDriver* d = pgDriver();
+    PGconn* conn = d->connection();
+    if (!PQsendQueryPrepared(conn, name_.constData(), static_cast<int>(pointers.size()),
+                             pointers.data(), lengths.data(), formats.data(), 0)) {
+        setLastError(d->errorOf(nullptr, QStringLiteral("Unable to execute statement"),
+                                QSqlError::StatementError));
+        return false;
+    }
+    PQsetSingleRowMode(conn);
+    PGresult* first = PQgetResult(conn);
+    if (PQresultStatus(first) != PGRES_SINGLE_TUPLE) {
+        // No row: this result is the whole answer, or the error.
+        while (PGresult* rest = PQgetResult(conn))
+            PQclear(rest);
+        return takeResult(first, statement);
+    }
+    executedAs_ = statement;
+    streamed_ = true;
+    streaming_ = true;
+    d->setStreaming(this);
+    result_ = first;
+    current_ = 0;
+    takeColumns(first);
+    setSelect(true);
+    setLastError(QSqlError());
+    setActive(true);
+    return true;
 }
 
 bool PgResult::reset(const QString& query) {
@@ -483,6 +585,7 @@ bool PgResult::reset(const QString& query) {
         setLastError(closedError(QStringLiteral("Unable to execute statement")));
         return false;
     }
+    d->settle();
     PGresult* result = PQexecParams(d->connection(), statement_.text.constData(), 0, nullptr,
                                     nullptr, nullptr, nullptr, 0);
     return takeResult(result, d->noteStatement());
@@ -514,12 +617,7 @@ bool PgResult::takeResult(pg_result* result, quint64 statement) {
     if (status == PGRES_TUPLES_OK) {
         result_ = result;
         rows_ = PQntuples(result);
-        const int fields = PQnfields(result);
-        for (int i = 0; i < fields; ++i) {
-            types_.push_back(PQftype(result, i));
-            record_.append(
-                QSqlField(QString::fromUtf8(PQfname(result, i)), metaTypeOf(types_.back())));
-        }
+        takeColumns(result);
         setSelect(true);
     } else {
         PQclear(result);
@@ -530,6 +628,8 @@ bool PgResult::takeResult(pg_result* result, quint64 statement) {
 }
 
 bool PgResult::fetch(int i) {
+    if (streamed_)
+        return fetchStreamed(i);
     if (!isActive() || !isSelect() || !result_ || i < 0)
         return false;
     if (i >= rows_) {
@@ -540,19 +640,56 @@ bool PgResult::fetch(int i) {
     return true;
 }
 
+bool PgResult::fetchStreamed(int i) {
+    if (!isActive() || i < current_)
+        return false; // forward only: gone
+    while (current_ < i) {
+        PGresult* next = nextStreamed();
+        if (PQresultStatus(next) == PGRES_SINGLE_TUPLE) {
+            PQclear(result_);
+            result_ = next;
+            ++current_;
+            continue;
+        }
+        // The end: the answer's last, empty result, or an error after the rows read so far.
+        if (next && PQresultStatus(next) != PGRES_TUPLES_OK) {
+            if (const PgDriver* d = pgDriver())
+                setLastError(d->errorOf(next, QStringLiteral("Unable to fetch row"),
+                                        QSqlError::StatementError));
+        }
+        PQclear(next);
+        while (PGresult* rest = nextStreamed())
+            PQclear(rest);
+        PQclear(result_);
+        result_ = nullptr;
+        current_ = i; // past the end
+        setAt(QSql::AfterLastRow);
+        return false;
+    }
+    if (!result_)
+        return false;
+    setAt(i);
+    return true;
+}
+
 bool PgResult::fetchFirst() {
     return fetch(0);
 }
 
 bool PgResult::fetchLast() {
-    return rows_ > 0 && fetch(rows_ - 1);
+    if (!streamed_)
+        return rows_ > 0 && fetch(rows_ - 1);
+    // Forward only: the rows are read to their end, and no last row is kept to stand on.
+    while (result_ && fetchStreamed(current_ + 1)) {
+    }
+    return false;
 }
 
 QVariant PgResult::data(int field) {
-    const int row = at();
-    if (!result_ || row < 0 || row >= rows_ || field < 0 ||
+    if (!result_ || at() < 0 || (streamed_ ? at() != current_ : at() >= rows_) || field < 0 ||
         field >= static_cast<int>(types_.size()))
         return QVariant();
+    const int row = rowInResult();
     const unsigned oid = types_[static_cast<size_t>(field)];
     if (PQgetisnull(result_, row, field))
         return QVariant(metaTypeOf(oid)); // a null of the column's type
@@ -560,15 +697,15 @@ QVariant PgResult::data(int field) {
 }
 
 bool PgResult::isNull(int field) {
-    const int row = at();
-    if (!result_ || row < 0 || row >= rows_ || field < 0 ||
+    if (!result_ || at() < 0 || (streamed_ ? at() != current_ : at() >= rows_) || field < 0 ||
         field >= static_cast<int>(types_.size()))
         return true;
+    const int row = rowInResult();
     return PQgetisnull(result_, row, field) != 0;
 }
 
 int PgResult::size() {
-    return isSelect() && result_ ? rows_ : -1;
+    return isSelect() && result_ && !streamed_ ? rows_ : -1;
 }
 
 QVariant PgResult::lastInsertId() const {
@@ -580,6 +717,7 @@ QVariant PgResult::lastInsertId() const {
     if (!d || !d->connection() || d->statementsRun() != executedAs_)
         return QVariant();
     insertIdAsked_ = true;
+    d->settle();
     PGconn* conn = d->connection();
     const PGTransactionStatusType transaction = PQtransactionStatus(conn);
     if (transaction != PQTRANS_IDLE && transaction != PQTRANS_INTRANS)

@@ -5,6 +5,7 @@
 #include <QSqlResult>
 #include <QStringList>
 #include <QVariant>
+#include <deque>
 #include <vector>
 
 struct pg_result;
@@ -25,14 +26,21 @@ ServerStatement serverStatement(const QString& sql);
 } // namespace data
 
 // One statement of PgDriver: prepared on the server once (a named statement, deallocated when
-// the result is prepared again or destroyed), executed with every value as a parameter. The
-// rows of an execution are the server's whole answer, held once, in libpq's result, and
-// turned into values only as they are read: a grid can move back and forth, and a
-// forward-only reading holds nothing more.
+// the result is prepared again or destroyed), executed with every value as a parameter.
+// Rows are turned into values only as they are read. A result that can move back and forth
+// (a grid's) holds the server's whole answer once, in libpq's result. A forward-only SELECT
+// takes its rows from the server one at a time and holds only the current one, whatever the
+// size of the answer; its size() is then unknown (-1), and an error the server meets after the
+// first row (a division by zero, a lost connection) ends the reading: next() is false and
+// lastError() says why. Another statement run on the connection meanwhile first reads the rest
+// of such an answer into it, so that both go on.
 class PgResult final : public QSqlResult {
 public:
     explicit PgResult(const PgDriver* driver);
     ~PgResult() override;
+
+    // Reads the rest of the answer the connection is delivering into this result.
+    void spill();
 
 protected:
     // Placeholders are read by serverStatement(), never by Qt's own rewriting, which knows
@@ -67,6 +75,15 @@ private:
     bool prepareOnServer();
     // Takes the answer of an execution: rows, columns, rows affected, or the error.
     bool takeResult(pg_result* result, quint64 statement);
+    // The rows of a forward-only SELECT, one at a time.
+    bool execStreamed(const std::vector<const char*>& pointers, const std::vector<int>& lengths,
+                      const std::vector<int>& formats, quint64 statement);
+    bool fetchStreamed(int i);
+    pg_result* nextStreamed();
+    // Ends this result's own stream, its rows unread: the connection is free afterwards.
+    void discardStream();
+    void takeColumns(const pg_result* result);
+    int rowInResult() const { return streamed_ ? 0 : at(); }
 
     data::ServerStatement statement_;
     QByteArray name_;        // of the server's prepared statement; empty when none
@@ -77,8 +94,12 @@ private:
     bool boundByName_ = false;
     QString unknownName_;
 
-    pg_result* result_ = nullptr;
+    pg_result* result_ = nullptr; // the whole answer, or the current row of a stream
     int rows_ = 0;
+    bool streamed_ = false;          // this execution's rows come one at a time
+    bool streaming_ = false;         // and the connection is still delivering them
+    int current_ = -1;               // the index of the row result_ holds, when streamed
+    std::deque<pg_result*> spilled_; // rows read ahead for another statement's sake
     QSqlRecord record_;
     std::vector<unsigned> types_; // the columns' type oids
     int rowsAffected_ = -1;

@@ -351,6 +351,52 @@ TEST_F(PgDriverTest, AGridReadsANonForwardResult) {
     EXPECT_EQ(model.record().fieldName(1), QStringLiteral("dwmc"));
 }
 
+// A forward-only reading holds one row at a time; other statements may run in the middle of it.
+TEST_F(PgDriverTest, AForwardOnlyReadingTakesRowsOneAtATime) {
+    auto c = open();
+    c->run(QStringLiteral(
+        "create table s as select i, '单位' || i as t from generate_series(1, 2000) i"));
+    auto forward = [&](const QString& sql) {
+        auto q = std::make_unique<QSqlQuery>(c->db);
+        q->setForwardOnly(true);
+        EXPECT_TRUE(q->prepare(sql));
+        q->bindValue(QStringLiteral(":from"), 1);
+        EXPECT_TRUE(q->exec()) << q->lastError().text().toStdString();
+        return q;
+    };
+    auto read = forward(QStringLiteral("select i, t from s where i >= :from order by i"));
+    EXPECT_EQ(read->size(), -1);
+    int n = 0;
+    while (read->next()) {
+        ++n;
+        ASSERT_EQ(read->value(0).toInt(), n);
+        ASSERT_EQ(read->value(1).toString(), QStringLiteral("单位%1").arg(n));
+        if (n == 1000) {
+            EXPECT_EQ(c->value(QStringLiteral("select count(*) from s")).toInt(), 2000);
+            ASSERT_TRUE(c->db.transaction());
+            c->run(QStringLiteral("insert into s values(0, 'x')"));
+            ASSERT_TRUE(c->db.commit());
+        }
+    }
+    EXPECT_EQ(n, 2000);
+    EXPECT_FALSE(read->lastError().isValid());
+
+    // An answer left half read does not hold the connection.
+    auto half = forward(QStringLiteral("select i from s where i >= :from"));
+    ASSERT_TRUE(half->next());
+    half.reset();
+    EXPECT_EQ(c->value(QStringLiteral("select count(*) from s")).toInt(), 2001);
+
+    // An error after the first rows ends the reading and says why.
+    auto failing = forward(QStringLiteral("select 1 / (1500 - i) from s where i >= :from"));
+    int rows = 0;
+    while (failing->next())
+        ++rows;
+    EXPECT_EQ(rows, 1499);
+    EXPECT_EQ(data::sqlState(failing->lastError()), QStringLiteral("22012"));
+    EXPECT_EQ(c->value(QStringLiteral("select 1")).toInt(), 1);
+}
+
 // A port that accepts a connection and never answers.
 class SilentPort {
 public:
