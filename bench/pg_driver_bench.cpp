@@ -128,7 +128,8 @@ QSqlDatabase connection(int driver) {
 }
 
 void name(benchmark::State& state) {
-    state.SetLabel(state.range(0) == 0 ? "ours" : "QPSQL");
+    const char* names[] = {"ours", "QPSQL", "ours, whole answer"};
+    state.SetLabel(names[state.range(0)]);
 }
 
 void InsertInvoiceInTransaction(benchmark::State& state) {
@@ -192,10 +193,12 @@ BENCHMARK(SelectOneByKey)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 
+// Arg 2: ours again, reading a result that can move back and forth, which holds the whole
+// answer: what a forward-only reading would cost without taking its rows one at a time.
 void ReadTenThousandRows(benchmark::State& state) {
-    QSqlDatabase db = connection(static_cast<int>(state.range(0)));
+    QSqlDatabase db = connection(state.range(0) == 1 ? 1 : 0);
     QSqlQuery select(db);
-    select.setForwardOnly(true);
+    select.setForwardOnly(state.range(0) != 2);
     if (!select.prepare(QStringLiteral("SELECT * FROM seeded WHERE iid > :from ORDER BY iid"))) {
         state.SkipWithError(select.lastError().text().toUtf8().constData());
         return;
@@ -220,9 +223,9 @@ void ReadTenThousandRows(benchmark::State& state) {
     }
     name(state);
     state.SetItemsProcessed(state.iterations() * kRows);
-    // What our driver holds for the whole answer: libpq's result, and nothing else.
+    // What our driver holds of the answer: libpq's result of the current row, or of all.
     select.bindValue(QStringLiteral(":from"), 0);
-    if (state.range(0) == 0 && select.exec())
+    if (state.range(0) != 1 && select.exec())
         state.counters["result_MB"] =
             static_cast<double>(PQresultMemorySize(
                 static_cast<const PGresult*>(select.result()->handle().value<void*>()))) /
@@ -231,6 +234,7 @@ void ReadTenThousandRows(benchmark::State& state) {
 BENCHMARK(ReadTenThousandRows)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);

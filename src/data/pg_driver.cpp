@@ -291,9 +291,9 @@ void PgDriver::releaseStatement(const QByteArray& name, quint64 generation) cons
 }
 
 void PgDriver::flushReleases() const {
-    if (releases_.empty() || !conn_)
+    // Not while a result's rows are still coming: that would read them all ahead.
+    if (releases_.empty() || !conn_ || streaming_)
         return;
-    settle();
     if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
         return;
     QByteArray sql;

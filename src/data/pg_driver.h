@@ -51,7 +51,8 @@ public:
     quint64 generation() const { return generation_; }
     QByteArray newStatementName() const;
     // A prepared statement no longer used: deallocated on the server when no transaction is
-    // open (a failed deallocation must not end the caller's transaction), else afterwards.
+    // open (a failed deallocation must not end the caller's transaction) and no answer is still
+    // coming, else at the next such moment (the end of a transaction, a later release).
     void releaseStatement(const QByteArray& name, quint64 generation) const;
     // Counts the statements run, so that a result can tell whether it was the last one.
     quint64 noteStatement() const { return ++statements_; }

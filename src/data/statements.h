@@ -97,8 +97,8 @@ inline constexpr const char* kDeleteInvoice[] = {"delete from sw_djb where iid= 
 
 // The status column that ends the rows of the grid's model, its pages and the export alike: 作废
 // for an invoice voided (fp_zfb, zflx 1), else empty.
-#define PIAOJU_INVOICE_STATUS                                                                    \
-    "(case when exists (select 1 from fp_zfb where fp_zfb.djiid=sw_djb.iid and fp_zfb.zflx=1) " \
+#define PIAOJU_INVOICE_STATUS                                                                      \
+    "(case when exists (select 1 from fp_zfb where fp_zfb.djiid=sw_djb.iid and fp_zfb.zflx=1) "    \
     "then '作废' else '' end) as zfzt"
 
 // The invoice query is put together from these lines: the head, then each condition that is
