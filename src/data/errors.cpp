@@ -1,5 +1,6 @@
 #include "data/errors.h"
 
+#include "data/server_errors.h"
 #include "data/sqlite_api.h"
 
 #include <QSqlError>
@@ -37,6 +38,8 @@ QString describeEngineError(int code, const QString& engineText) {
 }
 
 QString messageOf(const QSqlError& error) {
+    if (!sqlState(error).isEmpty())
+        return describeServerError(error);
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric);

@@ -56,8 +56,9 @@ public:
 // The text for an error of the engine: a Chinese explanation for its common failure codes,
 // followed by the engine's own text; other errors keep the engine's text alone.
 QString describeEngineError(int code, const QString& engineText);
-// The same for an error reported through Qt SQL by our driver (its native code is the
-// engine's extended result code).
+// The same for an error reported through Qt SQL by either of our drivers: the file store's
+// native code is the engine's extended result code, a decimal number; the server's is
+// "SQLSTATE " and the server's code, explained by describeServerError (data/server_errors.h).
 QString messageOf(const QSqlError& error);
 
 } // namespace data

@@ -1,5 +1,6 @@
 #include "data/sqlcipher_result.h"
 
+#include "data/binding_messages.h"
 #include "data/engine_row.h"
 #include "data/sqlcipher_driver.h"
 #include "data/sqlite_api.h"
@@ -164,8 +165,7 @@ void SqlCipherResult::bindValue(const QString& placeholder, const QVariant& valu
 }
 
 void SqlCipherResult::setBindError(const QString& message) {
-    setLastError(
-        QSqlError(QStringLiteral("Unable to bind parameters"), message, QSqlError::StatementError));
+    setLastError(data::binding::error(message));
 }
 
 // Every parameter of the statement gets a value and every value a parameter: a mistyped name
@@ -174,7 +174,7 @@ bool SqlCipherResult::bindAll() {
     const int count = sqlite3_bind_parameter_count(stmt_);
     if (boundByName_ || !parameters_.isEmpty()) {
         if (!unknownName_.isEmpty()) {
-            setBindError(QStringLiteral("参数 %1 在语句中不存在").arg(unknownName_));
+            setBindError(data::binding::unknownName(unknownName_));
             return false;
         }
         for (int index = 1; index <= count; ++index) {
@@ -183,7 +183,7 @@ bool SqlCipherResult::bindAll() {
                 const char* name = sqlite3_bind_parameter_name(stmt_, index);
                 const QString shown =
                     name ? QString::fromUtf8(name) : QStringLiteral("?%1").arg(index);
-                setBindError(QStringLiteral("参数 %1 没有绑定值").arg(shown));
+                setBindError(data::binding::unbound(shown));
                 return false;
             }
             if (!bindOne(index, named_[i]))
@@ -193,8 +193,7 @@ bool SqlCipherResult::bindAll() {
     }
     const QVariantList values = boundValues();
     if (values.size() != count) {
-        setBindError(
-            QStringLiteral("语句有 %1 个参数，绑定了 %2 个值").arg(count).arg(values.size()));
+        setBindError(data::binding::countMismatch(count, values.size()));
         return false;
     }
     for (int i = 0; i < count; ++i) {
