@@ -34,6 +34,21 @@ void PagedQueryModel::open(Tdbhouse& house, Source source) {
         throw StatementError(messageOf(error));
     }
     columns_ = forward_.record();
+    if (columns_.isEmpty()) {
+        // A server describes a statement's columns when it runs: a page of no rows tells them.
+        forward_.bindValue(QStringLiteral(":limit"), 0);
+        forward_.bindValue(QStringLiteral(":offset"), 0);
+        for (const auto& [name, value] : source.bindings)
+            forward_.bindValue(name, value);
+        if (!forward_.exec()) {
+            const QSqlError error = forward_.lastError();
+            drop();
+            endResetModel();
+            throw StatementError(messageOf(error));
+        }
+        columns_ = forward_.record();
+        forward_.finish();
+    }
     source_ = std::move(source);
     house_ = &house;
     endResetModel();

@@ -274,7 +274,7 @@ QStringList serverIndexes(const Table& table) {
                 index("kprq", "kprq, jdph, je"),
                 index("fkdw", "lower(fkdw), jdph, kprq, je"),
                 index("fkdwpyzjh", "lower(fkdwpyzjh), jdph, kprq, je"),
-                index("order", "jdph, iid"),
+                index("order", "lower(jdph), iid"),
                 index("fpdm", "fpdm, fphm, kprq")};
     if (name == QLatin1String("fp_lyb"))
         return {index("fpdm", "fpdm, qshm")};

@@ -317,6 +317,14 @@ inline constexpr const char* kVoidedSummaryHeadServer =
     "select count(*) as expr1001, sum(je) as expr1002 from sw_djb where iid in (select djiid "
     "from fp_zfb where zflx=1) and lower(jdph) like lower(:jdph) escape '' ";
 
+// The file's invoice codes compare without regard to the case of Latin letters (the column's
+// NOCASE), in the order of the rows too; the server's compare by code, so it orders by lower().
+inline constexpr const char* kInvoiceOrderServer = " order by lower(jdph) ";
+inline constexpr const char* kInvoicePageOrderServer = " order by lower(jdph) ,iid ";
+inline constexpr const char* kInvoicePageOrderReversedServer =
+    " order by lower(jdph) desc,iid desc ";
+inline constexpr const char* kInvoicePageTailServer = ") order by lower(jdph) ,iid ";
+
 struct ServerText {
     Statement file;
     Statement server;
@@ -350,6 +358,10 @@ inline constexpr ServerLine kServerLines[] = {
     {kInvoiceSummaryHead, kInvoiceSummaryHeadServer},
     {kInvoiceKeysHead, kInvoiceKeysHeadServer},
     {kVoidedSummaryHead, kVoidedSummaryHeadServer},
+    {kInvoiceOrder, kInvoiceOrderServer},
+    {kInvoicePageOrder, kInvoicePageOrderServer},
+    {kInvoicePageOrderReversed, kInvoicePageOrderReversedServer},
+    {kInvoicePageTail, kInvoicePageTailServer},
 };
 // A seat's session on the server, run one by one when it connects: every transaction
 // serializable (Tdbhouse::transact runs again what other seats got in the way of), and the print

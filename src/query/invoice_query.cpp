@@ -78,8 +78,9 @@ InvoiceSummary runInvoiceQuery(Tdbhouse& house, const InvoiceQuery& query,
     rows.clear();
     const InvoiceSummary summary = summarizeInvoices(house, query);
     rows.open(house, {query.pageRows, query.pageKeys, query.pageKeysReversed,
-                      QString::fromUtf8(sql::kInvoicePageHead),
-                      QString::fromUtf8(sql::kInvoicePageTail), summary.count, query.bindings});
+                      sql::line(sql::kInvoicePageHead, house.store()),
+                      sql::line(sql::kInvoicePageTail, house.store()), summary.count,
+                      query.bindings});
     return summary;
 }
 

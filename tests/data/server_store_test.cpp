@@ -1,0 +1,495 @@
+#include "data/dbhouse.h"
+#include "data/errors.h"
+#include "data/statements.h"
+#include "forms/forms.h"
+#include "invoice/save_invoice.h"
+#include "query/invoice_query.h"
+#include "reference/pinyin_order.h"
+#include "support/postgres_server.h"
+#include "support/test_database.h"
+#include "support/test_server_database.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <set>
+
+// Lists of texts are compared line by line in the tests below; gtest shows the first that
+// differs.
+void expectSameLines(const QStringList& onFile, const QStringList& onServer) {
+    const qsizetype common = std::min(onFile.size(), onServer.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (onFile[i] != onServer[i]) {
+            ADD_FAILURE() << "line " << i << "\n file:   " << onFile[i].toStdString()
+                          << "\n server: " << onServer[i].toStdString();
+            return;
+        }
+    }
+    EXPECT_EQ(onFile.size(), onServer.size())
+        << (onFile.size() > common ? "file" : "server") << " has more, first: "
+        << (onFile.size() > common ? onFile[common] : onServer[common]).toStdString();
+}
+
+namespace {
+
+// A row as text: each column's name and value, figures to the cent.
+QString rowText(const QSqlRecord& record) {
+    QStringList cells;
+    for (int i = 0; i < record.count(); ++i) {
+        const QVariant value = record.value(i);
+        QString text;
+        if (value.isNull())
+            text = QStringLiteral("∅");
+        else if (value.typeId() == QMetaType::Double)
+            text = QString::number(value.toDouble(), 'f', 2);
+        else if (value.typeId() == QMetaType::QByteArray)
+            text = QString::fromLatin1(value.toByteArray().toHex());
+        else
+            text = value.toString();
+        // Password hashes are salted afresh each time they are made.
+        if (text.startsWith(QLatin1String("$argon2id$")))
+            text = QStringLiteral("$argon2id$…");
+        cells << record.fieldName(i) + QLatin1Char('=') + text;
+    }
+    return cells.join(QLatin1Char('|'));
+}
+
+// What a statement gave: its rows, or what it changed.
+QStringList answer(Tdbhouse& house, sql::Statement statement, const Bindings& bindings) {
+    QSqlQuery query(house.democnn);
+    house.run(query, statement, bindings);
+    QStringList lines;
+    if (query.isSelect()) {
+        while (query.next())
+            lines << rowText(query.record());
+    } else {
+        lines << QStringLiteral("changed %1").arg(query.numRowsAffected());
+    }
+    return lines;
+}
+
+struct Step {
+    const char* name;
+    sql::Statement statement;
+    Bindings bindings;
+};
+
+#define STEP(s, ...) Step{#s, sql::s, __VA_ARGS__}
+
+// An invoice's bindings from some of its texts, every figure not given 0.
+Bindings invoiceOf(invoice::InvoiceTexts texts) {
+    for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
+        if (column.kind == data::ColumnKind::Figure && !texts.count(column.name))
+            texts[std::string(column.name)] = QStringLiteral("0");
+    }
+    return invoice::invoiceBindings(texts);
+}
+
+const QString kNow = QStringLiteral("2026-12-14 10:00:00");
+
+// Every statement of the catalogue, in an order in which each finds rows to work on.
+std::vector<Step> everyStatement() {
+    // Names that sort differently by code, by case and by reading; patterns with the marks
+    // "like" treats specially.
+    std::vector<Step> steps;
+    const char* names[] = {"北京华清", "阿里", "abc", "ABD", "长沙", "1号店", "（测试）", "Zeta",
+                           "zeta", "a_c", "a%c", "a\\c", "银行", "ab", ""};
+    for (const char* name : names) {
+        steps.push_back(STEP(kInsertPayer, {{":dwmc", QString::fromUtf8(name)},
+                                            {":pyzjh", QStringLiteral("X") + QString::fromUtf8(name)}}));
+        steps.push_back(STEP(kInsertItem, {{":jyxm", QString::fromUtf8(name)}, {":gg", "g"}, {":dw", "个"}}));
+    }
+    steps.push_back(STEP(kInsertPayerWithNumber, {{":dwmc", "广州"}, {":pyzjh", "gz"}, {":bh", "7"}}));
+    steps.push_back(STEP(kInsertItemWithInitials,
+                         {{":jyxm", "餐费"}, {":pyzjh", "cf"}, {":gg", ""}, {":dw", ""}}));
+    for (const char* pattern : {"ab%", "AB%", "a_c", "a\\%", "a\\c", "%", "北%", "x%", "XA%"}) {
+        steps.push_back(STEP(kPayersNameLike, {{":dwmc", QString::fromUtf8(pattern)}}));
+        steps.push_back(STEP(kPayersNameOrInitialsLike, {{":dwmc", QString::fromUtf8(pattern)},
+                                                         {":pyzjh", QString::fromUtf8(pattern)}}));
+        steps.push_back(STEP(kItemsNameOrInitialsLike, {{":jyxm", QString::fromUtf8(pattern)},
+                                                        {":pyzjh", QString::fromUtf8(pattern)}}));
+    }
+    steps.push_back(STEP(kPayersByIid, {}));
+    steps.push_back(STEP(kPayersByName, {}));
+    steps.push_back(STEP(kItemsByIid, {}));
+    steps.push_back(STEP(kItemsByName, {}));
+    steps.push_back(STEP(kCountPayersByName, {{":dwmc", "abc"}}));
+    steps.push_back(STEP(kCountPayersByName, {{":dwmc", "ABC"}}));
+    steps.push_back(STEP(kCountItemsByName, {{":jyxm", "银行"}}));
+    steps.push_back(STEP(kDeletePayerById, {{":iid", 2}}));
+    steps.push_back(STEP(kDeleteItemById, {{":iid", 3}}));
+
+    for (const char* name : {"张三", "李四", "Wang", "阿强"})
+        steps.push_back(STEP(kInsertOperator, {{":py", QString::fromUtf8(name).left(1)},
+                                               {":zgxm", QString::fromUtf8(name)},
+                                               {":bz", "收款员"},
+                                               {":mm", "h"}}));
+    steps.push_back(STEP(kOperatorsByIid, {}));
+    steps.push_back(STEP(kOperatorsByName, {}));
+    steps.push_back(STEP(kOperatorPasswordsByNumber, {{":py", "005"}}));
+    steps.push_back(STEP(kUpdateOperatorPassword, {{":py", "张"}, {":mm", "h2"}}));
+    steps.push_back(STEP(kCountOperatorsByNumber, {{":py", "李"}}));
+    steps.push_back(STEP(kTypeDeliveredOperator, {{":bz", "超级用户"}, {":py", "005"}}));
+    steps.push_back(STEP(kDeleteOperatorByName, {{":zgxm", "李四"}}));
+    steps.push_back(STEP(kDeleteOperatorById, {{":iid", 3}}));
+
+    // Invoices: figures whose sum a float adds wrongly, dates as text.
+    for (int i = 1; i <= 6; ++i) {
+        Bindings invoice;
+        for (const auto& [name, value] : invoiceOf(
+                 {{"jdph", QStringLiteral("FP%1").arg(i)},
+                  {"fpdm", QStringLiteral("1440")},
+                  {"fphm", QStringLiteral("0000000%1").arg(i)},
+                  {"kprq", QStringLiteral("2026-0%1-1%1").arg(i)},
+                  {"fkdw", i % 2 ? QStringLiteral("北京华清") : QStringLiteral("abc")},
+                  {"je", QStringLiteral("0.1")},
+                  {"je1", QStringLiteral("0.1")},
+                  {"sl1", QStringLiteral("3")},
+                  {"dj1", QStringLiteral("0.0333333333333333")},
+                  {"pm1", QStringLiteral("餐费")}}))
+            invoice.emplace_back(name, value);
+        steps.push_back(STEP(kInsertInvoice, invoice));
+    }
+    steps.push_back(STEP(kCountInvoicesById, {{":iid", 2}}));
+    steps.push_back(STEP(kInvoiceById, {{":iid", 2}}));
+    steps.push_back(STEP(kInvoiceSpan, {}));
+    steps.push_back(STEP(kInvoiceHoldingNumber, {{":fpdm", "1440"}, {":fphm", "00000003"}, {":iid", 1}}));
+
+    // Print staging.
+    steps.push_back(STEP(kClearPrintStaging, {}));
+    {
+        Bindings staged;
+        for (const data::InvoiceColumn& column : data::kInvoiceRecord)
+            staged.emplace_back(invoice::columnParameter(column.name),
+                                QString::fromLatin1(column.name.data(), column.name.size()));
+        steps.push_back(STEP(kInsertPrintStaging, staged));
+    }
+    steps.push_back(STEP(kPrintStaging, {}));
+
+    // The numbered forms.
+    steps.push_back(STEP(kInsertRoll, {{":fpdm", "1440"}, {":qshm", "00000001"}, {":zzhm", "00000050"},
+                                       {":lyrq", "2026-01-01"}, {":czy", "张三"}}));
+    steps.push_back(STEP(kInsertRoll, {{":fpdm", "1440"}, {":qshm", "00000051"}, {":zzhm", "00000099"},
+                                       {":lyrq", "2026-01-01"}, {":czy", "张三"}}));
+    steps.push_back(STEP(kRolls, {}));
+    steps.push_back(STEP(kRollById, {{":iid", 1}}));
+    steps.push_back(STEP(kRollsOfCode, {{":fpdm", "1440"}}));
+    steps.push_back(STEP(kRollOfNumber, {{":fpdm", "1440"}, {":fphm", "00000060"}, {":width", 8}}));
+    steps.push_back(STEP(kHighestInvoiceNumber, {{":fpdm", "1440"}, {":qshm", "00000001"},
+                                                 {":zzhm", "00000050"}, {":width", 8}}));
+    steps.push_back(STEP(kInsertVoid, {{":fpdm", "1440"}, {":fphm", "00000007"}, {":zflx", 2}, {":yy", "卡纸"},
+                                       {":czy", "张三"}, {":zfsj", kNow}, {":djiid", QVariant()}}));
+    steps.push_back(STEP(kInsertVoid, {{":fpdm", "1440"}, {":fphm", "00000002"}, {":zflx", 1}, {":yy", "错"},
+                                       {":czy", "张三"}, {":zfsj", kNow}, {":djiid", 2}}));
+    steps.push_back(STEP(kHighestVoidNumber, {{":fpdm", "1440"}, {":qshm", "00000001"},
+                                              {":zzhm", "00000050"}, {":width", 8}}));
+    steps.push_back(STEP(kVoidHoldingNumber, {{":fpdm", "1440"}, {":fphm", "00000007"}}));
+    steps.push_back(STEP(kVoidsOfInvoice, {{":djiid", 2}, {":zflx", 1}}));
+    steps.push_back(STEP(kRenumberInvoice, {{":jdph", "1440"}, {":fpdm", "1440"}, {":fphm", "00000008"},
+                                            {":fphmr", "00000008"}, {":iid", 3}}));
+    steps.push_back(STEP(kInvoiceNumbersOfRoll, {{":fpdm", "1440"}, {":qshm", "00000001"},
+                                                 {":zzhm", "00000050"}, {":width", 8}}));
+    steps.push_back(STEP(kVoidNumbersOfRoll, {{":fpdm", "1440"}, {":qshm", "00000001"},
+                                              {":zzhm", "00000050"}, {":width", 8}}));
+    steps.push_back(STEP(kCloseRoll, {{":tqhm", "00000090"}, {":tqyy", "丢失"}, {":tqczy", "张三"},
+                                      {":tqsj", kNow}, {":iid", 2}}));
+    steps.push_back(STEP(kInsertPrintLog, {{":djiid", 4}, {":fpdm", "1440"}, {":fphm", "00000004"},
+                                           {":dyj", "pdf"}, {":fs", 1}, {":czy", "张三"}, {":dysj", kNow},
+                                           {":zyh", 12}, {":mbjy", "abc"}, {":zt", 0}}));
+    steps.push_back(STEP(kSetPrintOutcome, {{":zt", 1}, {":iid", 1}}));
+    steps.push_back(STEP(kPrintLogOfInvoice, {{":djiid", 4}, {":fpdm", "1440"}, {":fphm", "00000004"}}));
+    steps.push_back(STEP(kPrintsWithOutcome, {{":zt", 1}}));
+    steps.push_back(STEP(kCountPrintsOfInvoice, {{":djiid", 4}, {":fpdm", "1440"}, {":fphm", "00000004"}}));
+
+    // Deleted invoices, kept whole and brought back under their old key.
+    steps.push_back(STEP(kInsertDeletedInvoice, {{":sczy", "张三"}, {":scsj", kNow}, {":iid", 5}}));
+    steps.push_back(STEP(kDeleteInvoice, {{":iid", 5}}));
+    steps.push_back(STEP(kDeletedInvoices, {}));
+    steps.push_back(STEP(kDeletedInvoiceById, {{":iid", 1}}));
+    steps.push_back(STEP(kMarkRestored, {{":hfczy", "李四"}, {":hfsj", kNow}, {":iid", 1}}));
+    steps.push_back(STEP(kMoveInvoiceKey, {{":yiid", 50}, {":iid", 6}}));
+    steps.push_back(STEP(kCountInvoicesById, {{":iid", 50}}));
+    {
+        Bindings update;
+        for (const auto& [name, value] : invoiceOf(
+                 {{"jdph", QStringLiteral("FP9")}, {"kprq", QStringLiteral("2026-03-01")},
+                  {"je", QStringLiteral("12345678.905")}}))
+            update.emplace_back(name, value);
+        update.emplace_back(QStringLiteral(":iid"), 1);
+        steps.push_back(STEP(kUpdateInvoice, update));
+    }
+    steps.push_back(STEP(kInvoiceSpan, {}));
+    return steps;
+}
+
+// The names of the catalogue's statements, read from its header: the table above must hold
+// each of them (but the server's texts and the file's own).
+std::set<QString> catalogueNames() {
+    QFile header(QStringLiteral(PIAOJU_SOURCE_DIR "/src/data/statements.h"));
+    EXPECT_TRUE(header.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(header.readAll());
+    std::set<QString> names;
+    static const QRegularExpression statement(
+        QStringLiteral(R"(inline constexpr const char\* (k\w+)\[\] = )"));
+    for (auto match = statement.globalMatch(text); match.hasNext();) {
+        const QString name = match.next().captured(1);
+        if (!name.endsWith(QLatin1String("Server")) && name != QLatin1String("kServerSession"))
+            names.insert(name);
+    }
+    return names;
+}
+
+} // namespace
+
+// One table of statements, run on the database file and on a server database in turn: every
+// answer the same, row for row.
+TEST(BothStores, EveryStatementGivesTheSameAnswers) {
+    TestDatabase file;
+    TestServerDatabase server;
+    std::set<QString> covered;
+    for (const Step& step : everyStatement()) {
+        SCOPED_TRACE(step.name);
+        covered.insert(QString::fromLatin1(step.name));
+        const QStringList onFile = answer(file.house, step.statement, step.bindings);
+        const QStringList onServer = answer(server.house, step.statement, step.bindings);
+        expectSameLines(onFile, onServer);
+    }
+    for (sql::Statement fileOnly : sql::kFileOnly) {
+        for (const QString& name : catalogueNames()) {
+            Q_UNUSED(fileOnly);
+            if (name == QLatin1String("kIntegrityCheck"))
+                covered.insert(name);
+        }
+    }
+    for (const QString& name : catalogueNames())
+        EXPECT_TRUE(covered.count(name)) << name.toStdString() << " is run on neither store";
+}
+
+// Where the server's text differs, both are there, and the server's is another text.
+TEST(BothStores, EveryServerTextStandsBesideTheFilesText) {
+    for (const sql::ServerText& entry : sql::kServerTexts) {
+        EXPECT_FALSE(sql::text(entry.file).isEmpty());
+        EXPECT_FALSE(sql::text(entry.server).isEmpty());
+        EXPECT_NE(sql::text(entry.file), sql::text(entry.server));
+        EXPECT_EQ(sql::text(entry.file, sql::Store::Server), sql::text(entry.server));
+        if (entry.sortKey.key) {
+            EXPECT_TRUE(sql::text(entry.server).contains(QLatin1String(entry.sortKey.of)));
+        }
+    }
+    for (const sql::ServerLine& entry : sql::kServerLines) {
+        EXPECT_NE(QString::fromUtf8(entry.file), QString::fromUtf8(entry.server));
+        EXPECT_EQ(sql::line(entry.file, sql::Store::Server), QString::fromUtf8(entry.server));
+    }
+}
+
+// The invoice query, every shape of filter, on a few hundred invoices: the same count, total
+// (to the cent: a total a float adds up wrongly) and rows in the same order on both.
+TEST(BothStores, TheInvoiceQueryFindsTheSame) {
+    TestDatabase file;
+    TestServerDatabase server;
+    std::mt19937 random(7);
+    const char* payers[] = {"北京华清", "Beijing", "beijing ab", "长沙", "阿里巴巴", "a_b"};
+    for (int i = 0; i < 300; ++i) {
+        invoice::InvoiceTexts texts;
+        for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
+            if (column.kind == data::ColumnKind::Figure)
+                texts[std::string(column.name)] = QStringLiteral("0");
+        }
+        const QString code = QStringLiteral("%1%2")
+                                 .arg(i % 3 ? QStringLiteral("fp") : QStringLiteral("FP"))
+                                 .arg(random() % 1000, 4, 10, QLatin1Char('0'));
+        texts["jdph"] = code;
+        texts["kprq"] = QStringLiteral("2026-%1-%2")
+                            .arg(1 + random() % 12, 2, 10, QLatin1Char('0'))
+                            .arg(1 + random() % 28, 2, 10, QLatin1Char('0'));
+        texts["fkdw"] = QString::fromUtf8(payers[random() % std::size(payers)]);
+        texts["je"] = QStringLiteral("%1.%2").arg(random() % 100000).arg(random() % 100, 2, 10,
+                                                                          QLatin1Char('0'));
+        for (Tdbhouse* house : {&file.house, &server.house})
+            invoice::saveInvoice(*house, texts, 0);
+    }
+    const query::InvoiceFilter filters[] = {
+        {"", "", "", ""},     {"fp", "", "", ""},  {"FP00", "", "", ""},
+        {"", "2026-03-01", "2026-05-31", ""},      {"", "", "", "bei"},
+        {"", "", "", "BJ"},   {"", "", "", "a_"},  {"f", "2026-06-01", "", "长"},
+        {"%", "", "", ""},    {"zz", "", "", ""}};
+    for (const query::InvoiceFilter& filter : filters) {
+        SCOPED_TRACE(filter.code.toStdString() + "/" + filter.payer.toStdString());
+        QStringList answers[2];
+        int k = 0;
+        for (Tdbhouse* house : {&file.house, &server.house}) {
+            const query::InvoiceQuery q = query::buildInvoiceQuery(filter, house->store());
+            const query::InvoiceSummary summary = query::runInvoiceQuery(*house, q, house->qdjcx);
+            answers[k] << QStringLiteral("%1 %2 %3")
+                              .arg(summary.count)
+                              .arg(summary.total, 0, 'f', 2)
+                              .arg(summary.voided);
+            for (int row = 0; row < house->qdjcx.rowCount(); ++row)
+                answers[k] << rowText(house->qdjcx.record(row));
+            ++k;
+        }
+        expectSameLines(answers[0], answers[1]);
+    }
+}
+
+// The lists sort as comparePinyinOrder does, on the server too, where a sort key stands in for
+// the collation.
+TEST(BothStores, ListsComeInPinyinOrder) {
+    TestServerDatabase server;
+    QStringList names = {"银行", "阿里", "Zeta", "abc", "1号店", "北京", "（测试）", "长沙", "ABD", "zeta"};
+    for (const QString& name : names)
+        server.house.execute(sql::kInsertItem, {{":jyxm", name}, {":gg", ""}, {":dw", ""}});
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return reference::comparePinyinOrder(a.toStdString(), b.toStdString()) < 0;
+    });
+    QStringList listed;
+    for (Tdbhouse::Rows rows = server.house.read(sql::kItemsByName); rows.next();)
+        listed << rows.value("jyxm").toString();
+    EXPECT_EQ(listed, names);
+}
+
+// Two seats stage their invoices at once: each prints its own.
+TEST(Seats, EachSeatStagesItsOwnInvoice) {
+    TestServerDatabase first;
+    Tdbhouse second;
+    second.openServer(first.settings());
+    const auto stage = [](Tdbhouse& house, const QString& code) {
+        house.execute(sql::kClearPrintStaging);
+        Bindings staged;
+        for (const data::InvoiceColumn& column : data::kInvoiceRecord)
+            staged.emplace_back(invoice::columnParameter(column.name), QString());
+        staged[0].second = code; // jdph
+        house.execute(sql::kInsertPrintStaging, staged);
+    };
+    stage(first.house, QStringLiteral("A1"));
+    stage(second, QStringLiteral("B2"));
+    for (auto [house, code] : {std::pair{&first.house, "A1"}, std::pair{&second, "B2"}}) {
+        QStringList staged;
+        for (Tdbhouse::Rows rows = house->read(sql::kPrintStaging); rows.next();)
+            staged << rows.value("jdph").toString();
+        EXPECT_EQ(staged, QStringList{QString::fromLatin1(code)});
+    }
+}
+
+// A seat that found a payer missing while another seat added it: its transaction is run again,
+// and the payer is listed once.
+TEST(Seats, AConflictingTransactionIsRunAgainAndListsOnce) {
+    TestServerDatabase first;
+    Tdbhouse second;
+    second.openServer(first.settings());
+    const Bindings payer = {{":dwmc", "深圳某公司"}, {":pyzjh", "szmgs"}, {":bh", ""}};
+    int attempts = 0;
+    first.house.transact([&] {
+        ++attempts;
+        const long long known = first.house.count(sql::kCountPayersByName, {payer[0]});
+        if (attempts == 1) {
+            // Another seat lists the payer meanwhile and commits.
+            second.transact([&] {
+                if (second.count(sql::kCountPayersByName, {payer[0]}) == 0)
+                    second.execute(sql::kInsertPayerWithNumber, payer);
+            });
+        }
+        if (known == 0)
+            first.house.execute(sql::kInsertPayerWithNumber, payer);
+    });
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(first.house.count(sql::kCountPayersByName, {payer[0]}), 1);
+}
+
+// The server restarted under an open program: the next read reconnects; a transaction the
+// connection broke in stores nothing and says so; the program goes on afterwards.
+TEST(Seats, ASeatReconnectsAfterTheServerRestarted) {
+    TestServerDatabase db;
+    EXPECT_EQ(db.house.count(sql::kCountOperatorsByNumber, {{":py", "005"}}), 1);
+    PostgresServer::shared().restart();
+    EXPECT_EQ(db.house.count(sql::kCountOperatorsByNumber, {{":py", "005"}}), 1);
+
+    // A save the server went away in the middle of: nothing of it is stored, and it is not
+    // reported as saved; the clerk saves again once the server is back.
+    invoice::InvoiceTexts texts = {{"jdph", "断线1"}, {"kprq", "2026-12-14"}, {"fkdw", "断线公司"},
+                                   {"je", "10"}};
+    for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
+        if (column.kind == data::ColumnKind::Figure && !texts.count(column.name))
+            texts[std::string(column.name)] = QStringLiteral("0");
+    }
+    bool cut = false;
+    EXPECT_THROW(invoice::saveInvoice(db.house, texts, 0,
+                                      [&] {
+                                          if (!cut) {
+                                              cut = true;
+                                              PostgresServer::shared().restart();
+                                          }
+                                      }),
+                 data::ConnectionLostError);
+    const Bindings payer = {{":dwmc", "断线公司"}};
+    EXPECT_EQ(db.house.count(sql::kCountPayersByName, payer), 0);
+    EXPECT_EQ(db.house.count(sql::kInvoiceSpan), 0);
+    invoice::saveInvoice(db.house, texts, 0);
+    EXPECT_EQ(db.house.count(sql::kInvoiceSpan), 1);
+    EXPECT_EQ(db.house.count(sql::kCountPayersByName, {payer[0]}), 1);
+}
+
+// Three seats at once, each saving a few hundred invoices on the numbers of one shared roll
+// and listing the same payers and items: every invoice stored, no number twice and none
+// skipped, every payer and item listed once.
+TEST(Seats, ThreeSeatsAtOnceTakeEveryNumberOnceAndListEveryNameOnce) {
+    TestServerDatabase db;
+    forms::Roll roll;
+    roll.code = QStringLiteral("144001");
+    roll.first = QStringLiteral("00000001");
+    roll.last = QStringLiteral("00099999");
+    roll.operatorName = QStringLiteral("系统管理员");
+    const qint64 rollIid = forms::addRoll(db.house, roll);
+
+    const platform::DatabaseSettings settings = db.settings();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PIAOJU_TEST_PG_HOST"), settings.host);
+    environment.insert(QStringLiteral("PIAOJU_TEST_PG_PORT"), QString::number(settings.port));
+    environment.insert(QStringLiteral("PIAOJU_TEST_PG_NAME"), settings.name);
+    environment.insert(QStringLiteral("PIAOJU_TEST_PG_USER"), settings.user);
+    environment.insert(QStringLiteral("PGPASSWORD"), settings.password);
+    constexpr int kSeats = 3;
+    constexpr int kEach = 200;
+    std::vector<std::unique_ptr<QProcess>> seats;
+    for (int seat = 1; seat <= kSeats; ++seat) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QStringLiteral(PIAOJU_SEAT_WORKER),
+                       {QString::number(seat), QString::number(kEach), QString::number(rollIid)});
+        ASSERT_TRUE(process->waitForStarted());
+        seats.push_back(std::move(process));
+    }
+    for (auto& process : seats) {
+        ASSERT_TRUE(process->waitForFinished(300000));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 0);
+    }
+
+    std::vector<QString> numbers;
+    for (Tdbhouse::Rows rows = db.house.read(sql::kInvoiceNumbersOfRoll,
+                                             {{":fpdm", roll.code},
+                                              {":qshm", roll.first},
+                                              {":zzhm", roll.last},
+                                              {":width", 8}});
+         rows.next();)
+        numbers.push_back(rows.value("fphm").toString());
+    std::sort(numbers.begin(), numbers.end());
+    ASSERT_EQ(numbers.size(), std::size_t{kSeats * kEach});
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0')));
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(db.house.count(sql::kCountPayersByName,
+                                 {{":dwmc", QStringLiteral("共同付款单位%1").arg(k)}}),
+                  1);
+        EXPECT_EQ(db.house.count(sql::kCountItemsByName,
+                                 {{":jyxm", QStringLiteral("共同项目%1").arg(k)}}),
+                  1);
+    }
+}
