@@ -5,10 +5,13 @@
 #include "invoice/save_invoice.h"
 #include "query/invoice_query.h"
 #include "reference/pinyin_order.h"
+#include "support/files.h"
 #include "support/postgres_server.h"
+#include "support/temp_program.h"
 #include "support/test_database.h"
 #include "support/test_server_database.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -491,5 +494,92 @@ TEST(Seats, ThreeSeatsAtOnceTakeEveryNumberOnceAndListEveryNameOnce) {
         EXPECT_EQ(db.house.count(sql::kCountItemsByName,
                                  {{":jyxm", QStringLiteral("共同项目%1").arg(k)}}),
                   1);
+    }
+}
+
+namespace {
+
+// The SQL the README gives a shop to run on its server, with names of the test's own.
+QString readmeServerSql(const QString& owner, const QString& seat, const QString& database,
+                        const QString& password) {
+    QFile readme(QStringLiteral(PIAOJU_SOURCE_DIR "/README.md"));
+    EXPECT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(QLatin1String("psql <<'SQL'\n"));
+    const qsizetype end = text.indexOf(QLatin1String("\n    SQL\n"), start);
+    EXPECT_TRUE(start > 0 && end > start);
+    QString sql = text.mid(start + 13, end - start - 13);
+    sql.replace(QLatin1String("piaoju_owner"), owner);
+    sql.replace(QLatin1String("piaoju_seat"), seat);
+    sql.replace(QLatin1String("'the owner''s password'"), QLatin1Char('\'') + password + QLatin1Char('\''));
+    sql.replace(QLatin1String("'the seats'' password'"), QLatin1Char('\'') + password + QLatin1Char('\''));
+    sql.replace(QLatin1String("DATABASE piaoju "), QStringLiteral("DATABASE %1 ").arg(database));
+    sql.replace(QLatin1String("\\c piaoju"), QStringLiteral("\\c %1").arg(database));
+    return sql;
+}
+
+} // namespace
+
+// The README's roles and grants, then `piaoju-admin new-database --server` as the owner: the
+// seats' role works the program and can make or drop no table; a second run refuses the
+// database that has tables now.
+TEST(ServerSetUp, TheOwnerMakesTheTablesAndTheSeatsOnlyUseThem) {
+    PostgresServer& server = PostgresServer::shared();
+    const QString suffix = QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    const QString owner = QStringLiteral("owner") + suffix;
+    const QString seat = QStringLiteral("seat") + suffix;
+    const QString database = QStringLiteral("shop") + suffix;
+    const QString password = QStringLiteral("pw") + suffix;
+    server.psql(QStringLiteral("postgres"), readmeServerSql(owner, seat, database, password));
+
+    TempProgram program;
+    writeFile(program.file("piaoju.ini"),
+              QStringLiteral("[Database]\nDriver=postgresql\nHost=%1\nPort=%2\nName=%3\nUser=%4\n"
+                             "Password=%5\nSslMode=disable\n")
+                  .arg(server.socketFolder())
+                  .arg(server.port())
+                  .arg(database, owner, password)
+                  .toUtf8());
+    const auto admin = [&](QString* output) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(PIAOJU_ADMIN),
+                      {QStringLiteral("new-database"), QStringLiteral("--server"),
+                       QStringLiteral("--folder"), program.folder()});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        *output = QString::fromUtf8(process.readAll());
+        return process.exitCode();
+    };
+    QString output;
+    EXPECT_EQ(admin(&output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(database)) << output.toStdString();
+    EXPECT_EQ(admin(&output), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("已经有表"))) << output.toStdString();
+
+    platform::DatabaseSettings settings;
+    settings.driver = platform::DatabaseSettings::Driver::PostgreSql;
+    settings.host = server.socketFolder();
+    settings.port = server.port();
+    settings.name = database;
+    settings.user = seat;
+    settings.password = password;
+    settings.sslMode = QStringLiteral("disable");
+    Tdbhouse house;
+    house.openServer(settings);
+    invoice::InvoiceTexts texts = {{"jdph", "S1"}, {"kprq", "2026-12-14"}, {"fkdw", "座位公司"},
+                                   {"je", "5"}, {"pm1", "餐费"}};
+    for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
+        if (column.kind == data::ColumnKind::Figure && !texts.count(column.name))
+            texts[std::string(column.name)] = QStringLiteral("0");
+    }
+    invoice::saveInvoice(house, texts, 0);
+    EXPECT_EQ(house.count(sql::kCountPayersByName, {{":dwmc", "座位公司"}}), 1);
+    EXPECT_EQ(house.count(sql::kCountOperatorsByNumber, {{":py", "005"}}), 1);
+    const qint64 audit = forms::deleteInvoiceAudited(house, 1, QStringLiteral("系统管理员"), {});
+    EXPECT_EQ(forms::undelete(house, audit, QStringLiteral("系统管理员")), 1);
+    for (const char* statement : {"create table mine (i integer)", "drop table sw_djb",
+                                  "alter table sw_djb add column x integer"}) {
+        QSqlQuery query(house.democnn);
+        EXPECT_FALSE(query.exec(QString::fromLatin1(statement))) << statement;
     }
 }

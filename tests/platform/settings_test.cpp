@@ -274,6 +274,70 @@ TEST(Settings, EmptyOrUnreadableDatabasePasswordIsRefused) {
     }
 }
 
+// [Database] names the store: the file (also when the section is missing) or a server, with
+// what a connection needs; a value the program cannot use is refused with the key and the file,
+// never the password.
+TEST(Settings, TheDatabaseSectionNamesTheStore) {
+    using Driver = platform::DatabaseSettings::Driver;
+    {
+        TempProgram program;
+        EXPECT_EQ(TGlobal().databaseSettings().driver, Driver::SqlCipher);
+        writeFile(program.file("piaoju.ini"), "[Database]\nDriver=SQLCipher\nHost=x\n");
+        EXPECT_EQ(TGlobal().databaseSettings().driver, Driver::SqlCipher);
+    }
+    {
+        TempProgram program;
+        writeFile(program.file("piaoju.ini"),
+                  "[Database]\nDriver=postgresql\nHost=192.168.1.10\nPort= 5433 \nName=店\n"
+                  "User=piaoju_seat\nSslMode=Verify-Full\nSslRootCert=/etc/ca.crt\n"
+                  "Password=\"  s;e=cret \"\n");
+        const platform::DatabaseSettings s = TGlobal().databaseSettings();
+        EXPECT_EQ(s.driver, Driver::PostgreSql);
+        EXPECT_EQ(s.host, QStringLiteral("192.168.1.10"));
+        EXPECT_EQ(s.port, 5433);
+        EXPECT_EQ(s.name, QStringLiteral("店"));
+        EXPECT_EQ(s.user, QStringLiteral("piaoju_seat"));
+        EXPECT_EQ(s.sslMode, QStringLiteral("verify-full"));
+        EXPECT_EQ(s.sslRootCert, QStringLiteral("/etc/ca.crt"));
+        EXPECT_EQ(s.password, QStringLiteral("  s;e=cret "));
+    }
+    {
+        TempProgram program;
+        writeFile(program.file("piaoju.ini"), "[Database]\nDriver=postgresql\n");
+        const platform::DatabaseSettings s = TGlobal().databaseSettings();
+        EXPECT_EQ(s.port, 5432);
+        EXPECT_EQ(s.name, QStringLiteral("piaoju"));
+        EXPECT_EQ(s.sslMode, QStringLiteral("prefer"));
+        EXPECT_TRUE(s.host.isEmpty() && s.user.isEmpty() && s.password.isEmpty());
+    }
+    struct Refused {
+        const char* file;
+        const char* key;
+    };
+    const Refused refused[] = {
+        {"[Database]\nDriver=mysql\nPassword=secret\n", "Driver"},
+        {"[Database]\nDriver=postgresql\nPort=0\nPassword=secret\n", "Port"},
+        {"[Database]\nDriver=postgresql\nPort=5432x\nPassword=secret\n", "Port"},
+        {"[Database]\nDriver=postgresql\nSslMode=always\nPassword=secret\n", "SslMode"},
+        {"[Database]\nDriver=postgresql\nPassword=se\xFF\xFE"
+         "cret\n",
+         "Password"},
+    };
+    for (const Refused& r : refused) {
+        TempProgram program;
+        writeFile(program.file("piaoju.ini"), r.file);
+        try {
+            TGlobal().databaseSettings();
+            ADD_FAILURE() << r.file;
+        } catch (const platform::DatabaseSettingsError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.contains(QLatin1String(r.key))) << e.what();
+            EXPECT_TRUE(message.contains(program.file("piaoju.ini"))) << e.what();
+            EXPECT_FALSE(message.contains(QStringLiteral("cret"))) << e.what();
+        }
+    }
+}
+
 TEST(Settings, AFileHoldingTheDatabaseKeyIsSavedForItsOwnerOnly) {
     struct Case {
         const char* file;
