@@ -4,7 +4,9 @@
 
 #include "support/files.h"
 #include "support/scripted_prompt.h"
+#include "support/temp_program.h"
 #include "support/test_database.h"
+#include "support/test_server_database.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -125,5 +127,38 @@ TEST(Login, DatabaseThatCannotBeOpenedEndsInDataErrorAndIsLeftAlone) {
         EXPECT_EQ(prompt->shown().front().caption, platform::applicationTitle());
         EXPECT_EQ(readFile(db.path()), before);
         EXPECT_EQ(QFile::exists(db.path()), fault != Fault::Missing);
+    }
+}
+
+// On a server the dialog lists the server's operators; a server that cannot be reached is said
+// with its reason, and the dialog ends instead of hanging.
+TEST(Login, ASeatLogsInOnTheServerOrSaysWhyItCannot) {
+    TestServerDatabase server;
+    const platform::DatabaseSettings s = server.settings();
+    for (const bool reachable : {true, false}) {
+        TempProgram program;
+        writeFile(program.file("piaoju.ini"),
+                  QStringLiteral("[Database]\nDriver=postgresql\nHost=%1\nPort=%2\nName=%3\n"
+                                 "User=%4\nPassword=%5\nSslMode=disable\n")
+                      .arg(s.host)
+                      .arg(reachable ? s.port : 1)
+                      .arg(s.name, s.user, s.password)
+                      .toUtf8());
+        ScriptedPrompt::Scope prompt;
+        TGlobal global;
+        Tdbhouse house;
+        TFormdl dialog(global, house);
+        if (reachable) {
+            ASSERT_TRUE(dialog.FormShow());
+            EXPECT_EQ(dialog.ComboBox1->itemText(0), QStringLiteral("005"));
+            EXPECT_EQ(house.store(), sql::Store::Server);
+            EXPECT_TRUE(prompt->texts().isEmpty()) << prompt->texts().join('\n').toStdString();
+        } else {
+            EXPECT_EQ(dialog.run(), TFormdl::Outcome::DataError);
+            ASSERT_EQ(prompt->texts().size(), 1);
+            const QString message = prompt->texts().front();
+            EXPECT_TRUE(message.contains(QStringLiteral("服务器"))) << message.toStdString();
+            EXPECT_FALSE(message.contains(s.password)) << message.toStdString();
+        }
     }
 }
