@@ -30,7 +30,10 @@ constexpr Named kTables[] = {
     {"sw_dwmcb", "付款单位信息表", "payer units"},
     {"sw_jyxmb", "经营项目", "business items"},
     {"sw_djb", "单据表", "saved invoices, one row per invoice"},
-    {"sw_djbdy", "打印单据", "print staging: the invoice last sent to the print preview"},
+    {"sw_djbdy", "打印单据",
+     "print staging: the invoice last sent to the print preview (on a server, a table of each "
+     "seat's own connection)"},
+    {"sjkbb", "数据库版本", "on a server: the schema version (the file keeps it in user_version)"},
 };
 
 constexpr Named kListColumns[] = {
@@ -46,6 +49,8 @@ constexpr Named kListColumns[] = {
     {"jyxm", "经营项目（sw_jyxmb）", "business item name"},
     {"gg", "规格（sw_jyxmb）", "model or size"},
     {"dw", "单位（sw_jyxmb）", "unit of measure"},
+    {"pxjz", "拼音排序键", "on a server: the name's pinyin sort key (zgxxb, sw_dwmcb, sw_jyxmb), "
+                          "which the lists are read in the order of"},
 };
 
 int glossary(const QStringList& args, QTextStream& out, QTextStream&) {
@@ -96,7 +101,11 @@ int glossary(const QStringList& args, QTextStream& out, QTextStream&) {
             << " | " << QString::fromUtf8(k.fallback) << " | " << control << " |\n";
     }
     out << "\nThe section `[Database]` holds `Password`, the database key (数据库密码); the "
-           "program reads it and never writes, logs or shows it.\n";
+           "program reads it and never writes, logs or shows it. `Driver` (数据库类型) is "
+           "`sqlcipher`, the database file (the default), or `postgresql`, a server that several "
+           "seats share: `Host`, `Port`, `Name`, `User`, `SslMode`, `SslRootCert` and `Service` "
+           "say which and how, and `Password` is then the server's password (empty: the "
+           "PostgreSQL password file's).\n";
     const report::OffsetsNote& note = report::kOffsetsNote;
     const QString example = QStringLiteral("HP LaserJet 1020");
     out << "\n## Printer offsets (`piaoju.ini`, section `[" << report::kOffsetsSection
