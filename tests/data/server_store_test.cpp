@@ -583,3 +583,55 @@ TEST(ServerSetUp, TheOwnerMakesTheTablesAndTheSeatsOnlyUseThem) {
         EXPECT_FALSE(query.exec(QString::fromLatin1(statement))) << statement;
     }
 }
+
+// The server's case-blind prefix searches are served by its indexes on lower(), as the file's
+// are by its indexes without regard to case: the plans of the searches, values bound as the
+// program binds them, on tables large enough for a plan to choose.
+TEST(BothStores, TheServersPrefixSearchesUseItsIndexes) {
+    TestServerDatabase db;
+    PostgresServer& server = PostgresServer::shared();
+    server.psql(db.name,
+                QStringLiteral(
+                    "insert into sw_dwmcb(dwmc,pyzjh,bh) select 'Payer'||i, 'py'||i, '' from "
+                    "generate_series(1,20000) i;"
+                    "insert into sw_jyxmb(jyxm,pyzjh,gg,dw) select 'Item'||i, 'it'||i, '', '' from "
+                    "generate_series(1,20000) i;"
+                    "insert into sw_djb(jdph,kprq,fkdw,fkdwpyzjh,je) select 'FP'||i, '2026-01-01', "
+                    "'Payer'||(i % 500), 'py'||(i % 500), 1 from generate_series(1,20000) i;"
+                    "analyze;"));
+    struct Search {
+        QString statement;
+        QString values;
+    };
+    const auto positional = [](const QString& text) {
+        QStringList seen;
+        QString result;
+        qsizetype last = 0;
+        static const QRegularExpression name(QStringLiteral(":[a-z0-9]+"));
+        for (auto match = name.globalMatch(text); match.hasNext();) {
+            const QRegularExpressionMatch m = match.next();
+            if (!seen.contains(m.captured()))
+                seen << m.captured();
+            result += text.mid(last, m.capturedStart() - last) +
+                      QStringLiteral("$%1").arg(seen.indexOf(m.captured()) + 1);
+            last = m.capturedEnd();
+        }
+        return result + text.mid(last);
+    };
+    query::InvoiceFilter byCode = {"fp12", "", "", ""};
+    query::InvoiceFilter byPayer = {"", "", "", "PAYER12"};
+    const Search searches[] = {
+        {sql::text(sql::kPayersNameOrInitialsLike, sql::Store::Server), "'payer12%', 'PY12%'"},
+        {sql::text(sql::kItemsNameOrInitialsLike, sql::Store::Server), "'ITEM12%', 'it12%'"},
+        {query::buildInvoiceQuery(byCode, sql::Store::Server).summaryLines.join('\n'), "'fp12%'"},
+        {query::buildInvoiceQuery(byPayer, sql::Store::Server).summaryLines.join('\n'),
+         "'PAYER12%', 'PAYER12%'"},
+    };
+    for (const Search& search : searches) {
+        const QString plan = server.psqlRows(
+            db.name, QStringLiteral("prepare search as %1; explain execute search(%2);")
+                         .arg(positional(search.statement), search.values));
+        EXPECT_TRUE(plan.contains(QLatin1String("Index"))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("Seq Scan"))) << plan.toStdString();
+    }
+}
