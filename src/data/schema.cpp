@@ -3,6 +3,7 @@
 #include "data/errors.h"
 #include "data/form_tables.h"
 #include "data/invoice_record.h"
+#include "data/pg_driver.h"
 #include "data/passwords.h"
 #include "data/sqlcipher_driver.h"
 #include "data/statements.h"
@@ -400,6 +401,22 @@ void createSchema(QSqlDatabase& db) {
 
 void rebuildInvoiceIndexesAfter(QSqlDatabase& db, const std::function<void()>& fill) {
     QSqlQuery query(db);
+    if (db.driverName() == QLatin1String(PgDriver::kName)) {
+        // The server's own indexes of the invoices, built again from their definitions.
+        for (const Table& table : baseTables()) {
+            if (QLatin1String(table.name) != QLatin1String("sw_djb"))
+                continue;
+            const QStringList indexes = serverIndexes(table);
+            static const QRegularExpression named(QStringLiteral(R"(^CREATE (?:UNIQUE )?INDEX (\w+) )"));
+            for (const QString& index : indexes)
+                exec(query, QStringLiteral("DROP INDEX IF EXISTS %1")
+                                .arg(named.match(index).captured(1)));
+            fill();
+            for (const QString& index : indexes)
+                exec(query, index);
+        }
+        return;
+    }
     dropInvoiceIndexes(query);
     fill();
     for (const QString& index : invoiceIndexes())

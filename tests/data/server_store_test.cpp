@@ -540,20 +540,20 @@ TEST(ServerSetUp, TheOwnerMakesTheTablesAndTheSeatsOnlyUseThem) {
                   .arg(server.port())
                   .arg(database, owner, password)
                   .toUtf8());
-    const auto admin = [&](QString* output) {
+    const auto admin = [&](QString* output, QStringList args) {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(PIAOJU_ADMIN),
-                      {QStringLiteral("new-database"), QStringLiteral("--server"),
-                       QStringLiteral("--folder"), program.folder()});
+        args << QStringLiteral("--folder") << program.folder();
+        process.start(QStringLiteral(PIAOJU_ADMIN), args);
         EXPECT_TRUE(process.waitForFinished(60000));
         *output = QString::fromUtf8(process.readAll());
         return process.exitCode();
     };
+    const QStringList newDatabase = {QStringLiteral("new-database"), QStringLiteral("--server")};
     QString output;
-    EXPECT_EQ(admin(&output), 0) << output.toStdString();
+    EXPECT_EQ(admin(&output, newDatabase), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(database)) << output.toStdString();
-    EXPECT_EQ(admin(&output), 1) << output.toStdString();
+    EXPECT_EQ(admin(&output, newDatabase), 1) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("已经有表"))) << output.toStdString();
 
     platform::DatabaseSettings settings;
@@ -577,6 +577,16 @@ TEST(ServerSetUp, TheOwnerMakesTheTablesAndTheSeatsOnlyUseThem) {
     EXPECT_EQ(house.count(sql::kCountOperatorsByNumber, {{":py", "005"}}), 1);
     const qint64 audit = forms::deleteInvoiceAudited(house, 1, QStringLiteral("系统管理员"), {});
     EXPECT_EQ(forms::undelete(house, audit, QStringLiteral("系统管理员")), 1);
+    // The admin tool's commands on the folder work on its server, and the seeding builds the
+    // server's own indexes again after a large batch.
+    EXPECT_EQ(admin(&output, {QStringLiteral("seed-invoices"), QStringLiteral("300")}), 0)
+        << output.toStdString();
+    EXPECT_EQ(admin(&output, {QStringLiteral("query"), QStringLiteral("--code"), QStringLiteral("s")}),
+              0);
+    EXPECT_TRUE(output.contains(QStringLiteral("总记录数：1\n"))) << output.toStdString();
+    const QString indexes = server.psqlRows(
+        database, QStringLiteral("select indexdef from pg_indexes where indexname='sw_djb_jdph'"));
+    EXPECT_TRUE(indexes.contains(QLatin1String("lower(jdph)"))) << indexes.toStdString();
     for (const char* statement : {"create table mine (i integer)", "drop table sw_djb",
                                   "alter table sw_djb add column x integer"}) {
         QSqlQuery query(house.democnn);

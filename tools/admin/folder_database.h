@@ -11,10 +11,16 @@
 #include <QTextStream>
 #include <stdexcept>
 
-// Opens the database of the program folder `folder` with the key of its settings file.
+// Opens the database of the program folder `folder` as the program there opens it: the file,
+// keyed as its settings say, or the server its settings name.
 inline void openFolder(Tdbhouse& house, const QString& folder) {
     const QDir dir(folder);
     const TGlobal settings(dir.filePath(QStringLiteral("piaoju")));
+    const platform::DatabaseSettings store = settings.databaseSettings();
+    if (store.driver == platform::DatabaseSettings::Driver::PostgreSql) {
+        house.openServer(store);
+        return;
+    }
     house.openConnection(dir.filePath(QString::fromLatin1(data::kDatabaseFileName)),
                          settings.databasePassword());
 }
