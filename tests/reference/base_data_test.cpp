@@ -4,6 +4,7 @@
 
 #include "support/scripted_prompt.h"
 #include "support/test_database.h"
+#include "support/test_server_database.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -122,4 +123,54 @@ TEST(ReferenceLists, DeleteRemovesTheSelectedRowOnly) {
         EXPECT_EQ(t.prompt->shown()[1].text, QString::fromUtf8(c.question));
         EXPECT_EQ(grid->model()->rowCount(), 2);
     }
+}
+
+// The tab on the database file and on a server database, the same keys pressed: the same
+// lists in the same order (pinyin order on both), the same row deleted.
+TEST(BaseData, TheTabShowsTheSameOnBothStores) {
+    const auto run = [](Tdbhouse& house) {
+        ScriptedPrompt::Scope prompt;
+        TGlobal global;
+        BaseDataTab tab{global, house};
+        tab.refresh();
+        for (const char* name : {"华强", "abc", "ABD", "长沙", "华强", "1号店", "银行"}) {
+            tab.Edit14->setText(QString::fromUtf8(name));
+            tab.BitBtn14Click();
+            tab.Edit16->setText(QString::fromUtf8(name));
+            tab.BitBtn16Click();
+        }
+        for (const char* name : {"张三", "Wang", "阿强"}) {
+            tab.Edit18->setText(QStringLiteral("0%1").arg(QString::fromUtf8(name).size()));
+            tab.Edit17->setText(QString::fromUtf8(name));
+            tab.Edit19->setText(QStringLiteral("pw"));
+            tab.SpeedButton17Click();
+        }
+        prompt->answerQuestions({true, true});
+        tab.DBGrid2->setCurrentIndex(tab.DBGrid2->model()->index(2, 0));
+        tab.BitBtn15Click();
+        tab.DBGrid3->setCurrentIndex(tab.DBGrid3->model()->index(0, 0));
+        tab.BitBtn17Click();
+        QStringList shown = prompt->texts();
+        for (platform::BoundGrid* grid : {tab.DBGrid2, tab.DBGrid3, tab.DBGrid4}) {
+            const QAbstractItemModel* model = grid->model();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    if (grid->isColumnHidden(column))
+                        continue;
+                    const QString text = model->index(row, column).data().toString();
+                    cells << (text.startsWith(QLatin1String("$argon2id$")) ? QStringLiteral("hash")
+                                                                           : text);
+                }
+                shown << cells.join(QLatin1Char('|'));
+            }
+        }
+        return shown;
+    };
+    TestDatabase file;
+    TestServerDatabase server;
+    const QStringList onFile = run(file.house);
+    EXPECT_EQ(onFile.join(QLatin1Char('\n')).toStdString(),
+              run(server.house).join(QLatin1Char('\n')).toStdString());
+    EXPECT_GT(onFile.size(), 15);
 }
