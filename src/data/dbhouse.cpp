@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <atomic>
+#include <charconv>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -422,4 +423,94 @@ void Tdbhouse::transact(const std::function<void()>& body) {
         QThread::msleep(
             static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 20) * attempt));
     }
+}
+
+QStringList Tdbhouse::copyColumns(sql::Statement statement) {
+    const QString text = sql::text(statement);
+    const qsizetype open = text.indexOf(QLatin1Char('('));
+    const qsizetype close = text.indexOf(QLatin1Char(')'), open);
+    QStringList columns = text.mid(open + 1, close - open - 1).split(QLatin1Char(','));
+    for (QString& column : columns)
+        column = column.trimmed();
+    return columns;
+}
+
+namespace {
+
+// A value in the text form of COPY: null as \N, the escapes of backslash, tab and line ends,
+// figures as the shortest text that reads back as them.
+void appendCopyValue(QByteArray& line, const QVariant& value) {
+    if (value.isNull()) {
+        line += "\\N";
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Double: {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value.toDouble()).ptr;
+        line.append(digits, end - digits);
+        return;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        line += QByteArray::number(value.toLongLong());
+        return;
+    default:
+        break;
+    }
+    for (const char c : value.toString().toUtf8()) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+} // namespace
+
+void Tdbhouse::copyRows(sql::Statement statement, const NextRow& next) {
+    if (store_ != sql::Store::Server)
+        throw std::logic_error("rows are copied into a server's table only");
+    ensureConnected();
+    auto* driver = qobject_cast<PgDriver*>(democnn.driver());
+    if (!driver)
+        throw std::logic_error("the server's connection is not of the server driver");
+    const int columns = static_cast<int>(copyColumns(statement).size());
+    if (!driver->beginCopy(sql::text(statement)))
+        fail(driver->lastError());
+    std::vector<QVariant> values(static_cast<size_t>(columns));
+    QByteArray lines;
+    bool ok = true;
+    while (ok && next(values)) {
+        for (int c = 0; c < columns; ++c) {
+            if (c)
+                lines += '\t';
+            appendCopyValue(lines, values[static_cast<size_t>(c)]);
+        }
+        lines += '\n';
+        if (lines.size() > (1 << 20)) {
+            ok = driver->copyLines(lines);
+            lines.clear();
+        }
+    }
+    if (ok && !lines.isEmpty())
+        ok = driver->copyLines(lines);
+    // The COPY is ended whatever happened, so that the connection can be used again.
+    const bool ended = driver->endCopy();
+    if (!ok || !ended)
+        fail(driver->lastError());
 }

@@ -105,6 +105,15 @@ public:
     // again is running it once. Throws what the body throws, data::StatementError,
     // data::ConnectionLostError.
     void transact(const std::function<void()>& body);
+    // Many rows into one table of the server at once (its COPY), inside the caller's
+    // transaction: `statement` is a COPY of the catalogue, which names its columns; `next` fills
+    // the values of the next row in that order and says false when there is none. Throws
+    // data::StatementError (and std::logic_error on the file, which has no COPY).
+    using NextRow = std::function<bool(std::vector<QVariant>& values)>;
+    void copyRows(sql::Statement statement, const NextRow& next);
+    // The columns a COPY of the catalogue names, in its order.
+    static QStringList copyColumns(sql::Statement statement);
+
     // How many times transact() runs a body that conflicts with other seats.
     static constexpr int kTransactionAttempts = 5;
 

@@ -355,6 +355,50 @@ bool PgDriver::execSimple(const char* sql, const char* expectedStatus, const QSt
     return ok;
 }
 
+bool PgDriver::beginCopy(const QString& statement) {
+    const QString what = QStringLiteral("Unable to copy rows");
+    if (!conn_) {
+        setLastError(errorOf(nullptr, what, QSqlError::StatementError));
+        return false;
+    }
+    settle();
+    PGresult* result = PQexec(conn_, statement.toUtf8().constData());
+    noteStatement();
+    const bool ok = PQresultStatus(result) == PGRES_COPY_IN;
+    if (!ok)
+        setLastError(errorOf(result, what, QSqlError::StatementError));
+    PQclear(result);
+    return ok;
+}
+
+bool PgDriver::copyLines(const QByteArray& lines) {
+    if (!conn_ || PQputCopyData(conn_, lines.constData(), static_cast<int>(lines.size())) != 1) {
+        setLastError(
+            errorOf(nullptr, QStringLiteral("Unable to copy rows"), QSqlError::StatementError));
+        return false;
+    }
+    return true;
+}
+
+bool PgDriver::endCopy() {
+    const QString what = QStringLiteral("Unable to copy rows");
+    if (!conn_ || PQputCopyEnd(conn_, nullptr) != 1) {
+        setLastError(errorOf(nullptr, what, QSqlError::StatementError));
+        return false;
+    }
+    bool ok = true;
+    while (PGresult* result = PQgetResult(conn_)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+            if (ok)
+                setLastError(errorOf(result, what, QSqlError::StatementError));
+            ok = false;
+        }
+        PQclear(result);
+    }
+    flushReleases();
+    return ok;
+}
+
 bool PgDriver::beginTransaction() {
     return execSimple("BEGIN", "BEGIN", tr("Unable to begin transaction"));
 }

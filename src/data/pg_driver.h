@@ -69,6 +69,15 @@ public:
     QSqlError errorOf(const pg_result* result, const QString& what,
                       QSqlError::ErrorType type) const;
 
+    // Many rows at once (COPY ... FROM STDIN): begin with the COPY statement, hand over lines
+    // of the text format (copyLine: fields split by tabs, "\\N" for null, a line ending in
+    // "\n"), end with endCopy, which says whether the server took them all. Each returns false
+    // with lastError() set on a failure; after a failed begin or line, endCopy ends the COPY
+    // and reports the failure.
+    bool beginCopy(const QString& statement);
+    bool copyLines(const QByteArray& lines);
+    bool endCopy();
+
 private:
     bool execSimple(const char* sql, const char* expectedStatus, const QString& what);
     void flushReleases() const;

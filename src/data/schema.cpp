@@ -3,8 +3,8 @@
 #include "data/errors.h"
 #include "data/form_tables.h"
 #include "data/invoice_record.h"
-#include "data/pg_driver.h"
 #include "data/passwords.h"
+#include "data/pg_driver.h"
 #include "data/sqlcipher_driver.h"
 #include "data/statements.h"
 #include "platform/private_files.h"
@@ -407,10 +407,11 @@ void rebuildInvoiceIndexesAfter(QSqlDatabase& db, const std::function<void()>& f
             if (QLatin1String(table.name) != QLatin1String("sw_djb"))
                 continue;
             const QStringList indexes = serverIndexes(table);
-            static const QRegularExpression named(QStringLiteral(R"(^CREATE (?:UNIQUE )?INDEX (\w+) )"));
+            static const QRegularExpression named(
+                QStringLiteral(R"(^CREATE (?:UNIQUE )?INDEX (\w+) )"));
             for (const QString& index : indexes)
-                exec(query, QStringLiteral("DROP INDEX IF EXISTS %1")
-                                .arg(named.match(index).captured(1)));
+                exec(query,
+                     QStringLiteral("DROP INDEX IF EXISTS %1").arg(named.match(index).captured(1)));
             fill();
             for (const QString& index : indexes)
                 exec(query, index);

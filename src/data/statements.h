@@ -325,6 +325,13 @@ inline constexpr const char* kInvoicePageOrderReversedServer =
     " order by lower(jdph) desc,iid desc ";
 inline constexpr const char* kInvoicePageTailServer = ") order by lower(jdph) ,iid ";
 
+// Many invoices at once into the server's table (seeding, copying a store): the columns of
+// kInsertInvoice, each row's values in this order.
+inline constexpr const char* kCopyInvoicesServer[] = {
+    "copy sw_djb(jdph,jqbm,skdw,swdjh,kprq,sky,fwxm,je,jedx,skm,fkdw,fkdwpyzjh,pm1,gg1,dw1,sl1,dj1,"
+    "je1,pm2,gg2,dw2,sl2,dj2,je2,pm3,gg3,dw3,sl3,dj3,je3,pm4,gg4,dw4,sl4,dj4,je4,fphm,fkfbh,skfbh,"
+    "fpdm,fphmr,fkfs,hylb) from stdin"};
+
 struct ServerText {
     Statement file;
     Statement server;

@@ -77,6 +77,11 @@ public:
         }
     }
     void set(std::string_view column, QVariant value) { values_[at(column)] = std::move(value); }
+    // The values in the order of `columns` (each a column of the record).
+    void valuesInto(const std::vector<size_t>& columns, std::vector<QVariant>& values) const {
+        for (size_t i = 0; i < columns.size(); ++i)
+            values[i] = values_[columns[i]];
+    }
     void bindInto(Bindings& bindings) const {
         const std::vector<QString>& names = columnParameters();
         bindings.resize(names.size());
@@ -111,9 +116,8 @@ void addInvoices(Tdbhouse& house, const std::vector<QString>& payers, long long 
     const std::array methods = {QStringLiteral("转账"), QStringLiteral("现金")};
     const QString one = QStringLiteral("1");
     const QString trade = QStringLiteral("商业");
-    Bindings bindings;
-    for (long long n = 0; n < count; ++n) {
-        InvoiceRow row;
+    // The n-th row.
+    const auto make = [&](long long n, InvoiceRow& row) {
         const QString code =
             QString::fromLatin1(kPrefixes[prefix(random)]) +
             QStringLiteral("%1").arg(n + seed * 1000000ULL, 10, 10, QLatin1Char('0'));
@@ -154,6 +158,31 @@ void addInvoices(Tdbhouse& house, const std::vector<QString>& payers, long long 
         row.set("fphmr", number);
         row.set("fkfs", methods[n % 2]);
         row.set("hylb", trade);
+    };
+    if (house.store() == sql::Store::Server) {
+        // A server takes many rows fastest as one COPY.
+        std::vector<size_t> columns;
+        for (const QString& name : Tdbhouse::copyColumns(sql::kCopyInvoicesServer)) {
+            const data::InvoiceColumn* column = data::invoiceColumn(name.toStdString());
+            if (!column)
+                throw std::logic_error("the invoices' COPY names a column the record lacks");
+            columns.push_back(static_cast<size_t>(column - data::kInvoiceRecord.data()));
+        }
+        long long n = 0;
+        house.copyRows(sql::kCopyInvoicesServer, [&](std::vector<QVariant>& values) {
+            if (n == count)
+                return false;
+            InvoiceRow row;
+            make(n++, row);
+            row.valuesInto(columns, values);
+            return true;
+        });
+        return;
+    }
+    Bindings bindings;
+    for (long long n = 0; n < count; ++n) {
+        InvoiceRow row;
+        make(n, row);
         row.bindInto(bindings);
         house.execute(sql::kInsertInvoice, bindings);
     }

@@ -5,6 +5,7 @@
 #include "invoice/save_invoice.h"
 #include "query/invoice_query.h"
 #include "reference/pinyin_order.h"
+#include "seeding/seed_invoices.h"
 #include "support/files.h"
 #include "support/postgres_server.h"
 #include "support/temp_program.h"
@@ -17,8 +18,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <set>
@@ -83,7 +84,10 @@ struct Step {
     Bindings bindings;
 };
 
-#define STEP(s, ...) Step{#s, sql::s, __VA_ARGS__}
+#define STEP(s, ...)                                                                               \
+    Step {                                                                                         \
+#s, sql::s, __VA_ARGS__                                                                    \
+    }
 
 // An invoice's bindings from some of its texts, every figure not given 0.
 Bindings invoiceOf(invoice::InvoiceTexts texts) {
@@ -101,14 +105,17 @@ std::vector<Step> everyStatement() {
     // Names that sort differently by code, by case and by reading; patterns with the marks
     // "like" treats specially.
     std::vector<Step> steps;
-    const char* names[] = {"北京华清", "阿里", "abc", "ABD", "长沙", "1号店", "（测试）", "Zeta",
-                           "zeta", "a_c", "a%c", "a\\c", "银行", "ab", ""};
+    const char* names[] = {"北京华清", "阿里", "abc", "ABD",  "长沙", "1号店", "（测试）", "Zeta",
+                           "zeta",     "a_c",  "a%c", "a\\c", "银行", "ab",    ""};
     for (const char* name : names) {
-        steps.push_back(STEP(kInsertPayer, {{":dwmc", QString::fromUtf8(name)},
-                                            {":pyzjh", QStringLiteral("X") + QString::fromUtf8(name)}}));
-        steps.push_back(STEP(kInsertItem, {{":jyxm", QString::fromUtf8(name)}, {":gg", "g"}, {":dw", "个"}}));
+        steps.push_back(
+            STEP(kInsertPayer, {{":dwmc", QString::fromUtf8(name)},
+                                {":pyzjh", QStringLiteral("X") + QString::fromUtf8(name)}}));
+        steps.push_back(
+            STEP(kInsertItem, {{":jyxm", QString::fromUtf8(name)}, {":gg", "g"}, {":dw", "个"}}));
     }
-    steps.push_back(STEP(kInsertPayerWithNumber, {{":dwmc", "广州"}, {":pyzjh", "gz"}, {":bh", "7"}}));
+    steps.push_back(
+        STEP(kInsertPayerWithNumber, {{":dwmc", "广州"}, {":pyzjh", "gz"}, {":bh", "7"}}));
     steps.push_back(STEP(kInsertItemWithInitials,
                          {{":jyxm", "餐费"}, {":pyzjh", "cf"}, {":gg", ""}, {":dw", ""}}));
     for (const char* pattern : {"ab%", "AB%", "a_c", "a\\%", "a\\c", "%", "北%", "x%", "XA%"}) {
@@ -145,24 +152,25 @@ std::vector<Step> everyStatement() {
     // Invoices: figures whose sum a float adds wrongly, dates as text.
     for (int i = 1; i <= 6; ++i) {
         Bindings invoice;
-        for (const auto& [name, value] : invoiceOf(
-                 {{"jdph", QStringLiteral("FP%1").arg(i)},
-                  {"fpdm", QStringLiteral("1440")},
-                  {"fphm", QStringLiteral("0000000%1").arg(i)},
-                  {"kprq", QStringLiteral("2026-0%1-1%1").arg(i)},
-                  {"fkdw", i % 2 ? QStringLiteral("北京华清") : QStringLiteral("abc")},
-                  {"je", QStringLiteral("0.1")},
-                  {"je1", QStringLiteral("0.1")},
-                  {"sl1", QStringLiteral("3")},
-                  {"dj1", QStringLiteral("0.0333333333333333")},
-                  {"pm1", QStringLiteral("餐费")}}))
+        for (const auto& [name, value] :
+             invoiceOf({{"jdph", QStringLiteral("FP%1").arg(i)},
+                        {"fpdm", QStringLiteral("1440")},
+                        {"fphm", QStringLiteral("0000000%1").arg(i)},
+                        {"kprq", QStringLiteral("2026-0%1-1%1").arg(i)},
+                        {"fkdw", i % 2 ? QStringLiteral("北京华清") : QStringLiteral("abc")},
+                        {"je", QStringLiteral("0.1")},
+                        {"je1", QStringLiteral("0.1")},
+                        {"sl1", QStringLiteral("3")},
+                        {"dj1", QStringLiteral("0.0333333333333333")},
+                        {"pm1", QStringLiteral("餐费")}}))
             invoice.emplace_back(name, value);
         steps.push_back(STEP(kInsertInvoice, invoice));
     }
     steps.push_back(STEP(kCountInvoicesById, {{":iid", 2}}));
     steps.push_back(STEP(kInvoiceById, {{":iid", 2}}));
     steps.push_back(STEP(kInvoiceSpan, {}));
-    steps.push_back(STEP(kInvoiceHoldingNumber, {{":fpdm", "1440"}, {":fphm", "00000003"}, {":iid", 1}}));
+    steps.push_back(
+        STEP(kInvoiceHoldingNumber, {{":fpdm", "1440"}, {":fphm", "00000003"}, {":iid", 1}}));
 
     // Print staging.
     steps.push_back(STEP(kClearPrintStaging, {}));
@@ -176,39 +184,74 @@ std::vector<Step> everyStatement() {
     steps.push_back(STEP(kPrintStaging, {}));
 
     // The numbered forms.
-    steps.push_back(STEP(kInsertRoll, {{":fpdm", "1440"}, {":qshm", "00000001"}, {":zzhm", "00000050"},
-                                       {":lyrq", "2026-01-01"}, {":czy", "张三"}}));
-    steps.push_back(STEP(kInsertRoll, {{":fpdm", "1440"}, {":qshm", "00000051"}, {":zzhm", "00000099"},
-                                       {":lyrq", "2026-01-01"}, {":czy", "张三"}}));
+    steps.push_back(STEP(kInsertRoll, {{":fpdm", "1440"},
+                                       {":qshm", "00000001"},
+                                       {":zzhm", "00000050"},
+                                       {":lyrq", "2026-01-01"},
+                                       {":czy", "张三"}}));
+    steps.push_back(STEP(kInsertRoll, {{":fpdm", "1440"},
+                                       {":qshm", "00000051"},
+                                       {":zzhm", "00000099"},
+                                       {":lyrq", "2026-01-01"},
+                                       {":czy", "张三"}}));
     steps.push_back(STEP(kRolls, {}));
     steps.push_back(STEP(kRollById, {{":iid", 1}}));
     steps.push_back(STEP(kRollsOfCode, {{":fpdm", "1440"}}));
     steps.push_back(STEP(kRollOfNumber, {{":fpdm", "1440"}, {":fphm", "00000060"}, {":width", 8}}));
-    steps.push_back(STEP(kHighestInvoiceNumber, {{":fpdm", "1440"}, {":qshm", "00000001"},
-                                                 {":zzhm", "00000050"}, {":width", 8}}));
-    steps.push_back(STEP(kInsertVoid, {{":fpdm", "1440"}, {":fphm", "00000007"}, {":zflx", 2}, {":yy", "卡纸"},
-                                       {":czy", "张三"}, {":zfsj", kNow}, {":djiid", QVariant()}}));
-    steps.push_back(STEP(kInsertVoid, {{":fpdm", "1440"}, {":fphm", "00000002"}, {":zflx", 1}, {":yy", "错"},
-                                       {":czy", "张三"}, {":zfsj", kNow}, {":djiid", 2}}));
-    steps.push_back(STEP(kHighestVoidNumber, {{":fpdm", "1440"}, {":qshm", "00000001"},
-                                              {":zzhm", "00000050"}, {":width", 8}}));
+    steps.push_back(
+        STEP(kHighestInvoiceNumber,
+             {{":fpdm", "1440"}, {":qshm", "00000001"}, {":zzhm", "00000050"}, {":width", 8}}));
+    steps.push_back(STEP(kInsertVoid, {{":fpdm", "1440"},
+                                       {":fphm", "00000007"},
+                                       {":zflx", 2},
+                                       {":yy", "卡纸"},
+                                       {":czy", "张三"},
+                                       {":zfsj", kNow},
+                                       {":djiid", QVariant()}}));
+    steps.push_back(STEP(kInsertVoid, {{":fpdm", "1440"},
+                                       {":fphm", "00000002"},
+                                       {":zflx", 1},
+                                       {":yy", "错"},
+                                       {":czy", "张三"},
+                                       {":zfsj", kNow},
+                                       {":djiid", 2}}));
+    steps.push_back(
+        STEP(kHighestVoidNumber,
+             {{":fpdm", "1440"}, {":qshm", "00000001"}, {":zzhm", "00000050"}, {":width", 8}}));
     steps.push_back(STEP(kVoidHoldingNumber, {{":fpdm", "1440"}, {":fphm", "00000007"}}));
     steps.push_back(STEP(kVoidsOfInvoice, {{":djiid", 2}, {":zflx", 1}}));
-    steps.push_back(STEP(kRenumberInvoice, {{":jdph", "1440"}, {":fpdm", "1440"}, {":fphm", "00000008"},
-                                            {":fphmr", "00000008"}, {":iid", 3}}));
-    steps.push_back(STEP(kInvoiceNumbersOfRoll, {{":fpdm", "1440"}, {":qshm", "00000001"},
-                                                 {":zzhm", "00000050"}, {":width", 8}}));
-    steps.push_back(STEP(kVoidNumbersOfRoll, {{":fpdm", "1440"}, {":qshm", "00000001"},
-                                              {":zzhm", "00000050"}, {":width", 8}}));
-    steps.push_back(STEP(kCloseRoll, {{":tqhm", "00000090"}, {":tqyy", "丢失"}, {":tqczy", "张三"},
-                                      {":tqsj", kNow}, {":iid", 2}}));
-    steps.push_back(STEP(kInsertPrintLog, {{":djiid", 4}, {":fpdm", "1440"}, {":fphm", "00000004"},
-                                           {":dyj", "pdf"}, {":fs", 1}, {":czy", "张三"}, {":dysj", kNow},
-                                           {":zyh", 12}, {":mbjy", "abc"}, {":zt", 0}}));
+    steps.push_back(STEP(kRenumberInvoice, {{":jdph", "1440"},
+                                            {":fpdm", "1440"},
+                                            {":fphm", "00000008"},
+                                            {":fphmr", "00000008"},
+                                            {":iid", 3}}));
+    steps.push_back(
+        STEP(kInvoiceNumbersOfRoll,
+             {{":fpdm", "1440"}, {":qshm", "00000001"}, {":zzhm", "00000050"}, {":width", 8}}));
+    steps.push_back(
+        STEP(kVoidNumbersOfRoll,
+             {{":fpdm", "1440"}, {":qshm", "00000001"}, {":zzhm", "00000050"}, {":width", 8}}));
+    steps.push_back(STEP(kCloseRoll, {{":tqhm", "00000090"},
+                                      {":tqyy", "丢失"},
+                                      {":tqczy", "张三"},
+                                      {":tqsj", kNow},
+                                      {":iid", 2}}));
+    steps.push_back(STEP(kInsertPrintLog, {{":djiid", 4},
+                                           {":fpdm", "1440"},
+                                           {":fphm", "00000004"},
+                                           {":dyj", "pdf"},
+                                           {":fs", 1},
+                                           {":czy", "张三"},
+                                           {":dysj", kNow},
+                                           {":zyh", 12},
+                                           {":mbjy", "abc"},
+                                           {":zt", 0}}));
     steps.push_back(STEP(kSetPrintOutcome, {{":zt", 1}, {":iid", 1}}));
-    steps.push_back(STEP(kPrintLogOfInvoice, {{":djiid", 4}, {":fpdm", "1440"}, {":fphm", "00000004"}}));
+    steps.push_back(
+        STEP(kPrintLogOfInvoice, {{":djiid", 4}, {":fpdm", "1440"}, {":fphm", "00000004"}}));
     steps.push_back(STEP(kPrintsWithOutcome, {{":zt", 1}}));
-    steps.push_back(STEP(kCountPrintsOfInvoice, {{":djiid", 4}, {":fpdm", "1440"}, {":fphm", "00000004"}}));
+    steps.push_back(
+        STEP(kCountPrintsOfInvoice, {{":djiid", 4}, {":fpdm", "1440"}, {":fphm", "00000004"}}));
 
     // Deleted invoices, kept whole and brought back under their old key.
     steps.push_back(STEP(kInsertDeletedInvoice, {{":sczy", "张三"}, {":scsj", kNow}, {":iid", 5}}));
@@ -220,9 +263,9 @@ std::vector<Step> everyStatement() {
     steps.push_back(STEP(kCountInvoicesById, {{":iid", 50}}));
     {
         Bindings update;
-        for (const auto& [name, value] : invoiceOf(
-                 {{"jdph", QStringLiteral("FP9")}, {"kprq", QStringLiteral("2026-03-01")},
-                  {"je", QStringLiteral("12345678.905")}}))
+        for (const auto& [name, value] : invoiceOf({{"jdph", QStringLiteral("FP9")},
+                                                    {"kprq", QStringLiteral("2026-03-01")},
+                                                    {"je", QStringLiteral("12345678.905")}}))
             update.emplace_back(name, value);
         update.emplace_back(QStringLiteral(":iid"), 1);
         steps.push_back(STEP(kUpdateInvoice, update));
@@ -312,15 +355,17 @@ TEST(BothStores, TheInvoiceQueryFindsTheSame) {
                             .arg(1 + random() % 12, 2, 10, QLatin1Char('0'))
                             .arg(1 + random() % 28, 2, 10, QLatin1Char('0'));
         texts["fkdw"] = QString::fromUtf8(payers[random() % std::size(payers)]);
-        texts["je"] = QStringLiteral("%1.%2").arg(random() % 100000).arg(random() % 100, 2, 10,
-                                                                          QLatin1Char('0'));
+        texts["je"] = QStringLiteral("%1.%2")
+                          .arg(random() % 100000)
+                          .arg(random() % 100, 2, 10, QLatin1Char('0'));
         for (Tdbhouse* house : {&file.house, &server.house})
             invoice::saveInvoice(*house, texts, 0);
     }
     const query::InvoiceFilter filters[] = {
-        {"", "", "", ""},     {"fp", "", "", ""},  {"FP00", "", "", ""},
-        {"", "2026-03-01", "2026-05-31", ""},      {"", "", "", "bei"},
-        {"", "", "", "BJ"},   {"", "", "", "a_"},  {"f", "2026-06-01", "", "长"},
+        {"", "", "", ""},     {"fp", "", "", ""},
+        {"FP00", "", "", ""}, {"", "2026-03-01", "2026-05-31", ""},
+        {"", "", "", "bei"},  {"", "", "", "BJ"},
+        {"", "", "", "a_"},   {"f", "2026-06-01", "", "长"},
         {"%", "", "", ""},    {"zz", "", "", ""}};
     for (const query::InvoiceFilter& filter : filters) {
         SCOPED_TRACE(filter.code.toStdString() + "/" + filter.payer.toStdString());
@@ -345,7 +390,8 @@ TEST(BothStores, TheInvoiceQueryFindsTheSame) {
 // the collation.
 TEST(BothStores, ListsComeInPinyinOrder) {
     TestServerDatabase server;
-    QStringList names = {"银行", "阿里", "Zeta", "abc", "1号店", "北京", "（测试）", "长沙", "ABD", "zeta"};
+    QStringList names = {"银行", "阿里",     "Zeta", "abc", "1号店",
+                         "北京", "（测试）", "长沙", "ABD", "zeta"};
     for (const QString& name : names)
         server.house.execute(sql::kInsertItem, {{":jyxm", name}, {":gg", ""}, {":dw", ""}});
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
@@ -415,8 +461,8 @@ TEST(Seats, ASeatReconnectsAfterTheServerRestarted) {
 
     // A save the server went away in the middle of: nothing of it is stored, and it is not
     // reported as saved; the clerk saves again once the server is back.
-    invoice::InvoiceTexts texts = {{"jdph", "断线1"}, {"kprq", "2026-12-14"}, {"fkdw", "断线公司"},
-                                   {"je", "10"}};
+    invoice::InvoiceTexts texts = {
+        {"jdph", "断线1"}, {"kprq", "2026-12-14"}, {"fkdw", "断线公司"}, {"je", "10"}};
     for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
         if (column.kind == data::ColumnKind::Figure && !texts.count(column.name))
             texts[std::string(column.name)] = QStringLiteral("0");
@@ -476,11 +522,9 @@ TEST(Seats, ThreeSeatsAtOnceTakeEveryNumberOnceAndListEveryNameOnce) {
     }
 
     std::vector<QString> numbers;
-    for (Tdbhouse::Rows rows = db.house.read(sql::kInvoiceNumbersOfRoll,
-                                             {{":fpdm", roll.code},
-                                              {":qshm", roll.first},
-                                              {":zzhm", roll.last},
-                                              {":width", 8}});
+    for (Tdbhouse::Rows rows = db.house.read(
+             sql::kInvoiceNumbersOfRoll,
+             {{":fpdm", roll.code}, {":qshm", roll.first}, {":zzhm", roll.last}, {":width", 8}});
          rows.next();)
         numbers.push_back(rows.value("fphm").toString());
     std::sort(numbers.begin(), numbers.end());
@@ -511,8 +555,10 @@ QString readmeServerSql(const QString& owner, const QString& seat, const QString
     QString sql = text.mid(start + 13, end - start - 13);
     sql.replace(QLatin1String("piaoju_owner"), owner);
     sql.replace(QLatin1String("piaoju_seat"), seat);
-    sql.replace(QLatin1String("'the owner''s password'"), QLatin1Char('\'') + password + QLatin1Char('\''));
-    sql.replace(QLatin1String("'the seats'' password'"), QLatin1Char('\'') + password + QLatin1Char('\''));
+    sql.replace(QLatin1String("'the owner''s password'"),
+                QLatin1Char('\'') + password + QLatin1Char('\''));
+    sql.replace(QLatin1String("'the seats'' password'"),
+                QLatin1Char('\'') + password + QLatin1Char('\''));
     sql.replace(QLatin1String("DATABASE piaoju "), QStringLiteral("DATABASE %1 ").arg(database));
     sql.replace(QLatin1String("\\c piaoju"), QStringLiteral("\\c %1").arg(database));
     return sql;
@@ -566,8 +612,8 @@ TEST(ServerSetUp, TheOwnerMakesTheTablesAndTheSeatsOnlyUseThem) {
     settings.sslMode = QStringLiteral("disable");
     Tdbhouse house;
     house.openServer(settings);
-    invoice::InvoiceTexts texts = {{"jdph", "S1"}, {"kprq", "2026-12-14"}, {"fkdw", "座位公司"},
-                                   {"je", "5"}, {"pm1", "餐费"}};
+    invoice::InvoiceTexts texts = {
+        {"jdph", "S1"}, {"kprq", "2026-12-14"}, {"fkdw", "座位公司"}, {"je", "5"}, {"pm1", "餐费"}};
     for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
         if (column.kind == data::ColumnKind::Figure && !texts.count(column.name))
             texts[std::string(column.name)] = QStringLiteral("0");
@@ -581,8 +627,9 @@ TEST(ServerSetUp, TheOwnerMakesTheTablesAndTheSeatsOnlyUseThem) {
     // server's own indexes again after a large batch.
     EXPECT_EQ(admin(&output, {QStringLiteral("seed-invoices"), QStringLiteral("300")}), 0)
         << output.toStdString();
-    EXPECT_EQ(admin(&output, {QStringLiteral("query"), QStringLiteral("--code"), QStringLiteral("s")}),
-              0);
+    EXPECT_EQ(
+        admin(&output, {QStringLiteral("query"), QStringLiteral("--code"), QStringLiteral("s")}),
+        0);
     EXPECT_TRUE(output.contains(QStringLiteral("总记录数：1\n"))) << output.toStdString();
     const QString indexes = server.psqlRows(
         database, QStringLiteral("select indexdef from pg_indexes where indexname='sw_djb_jdph'"));
@@ -644,4 +691,25 @@ TEST(BothStores, TheServersPrefixSearchesUseItsIndexes) {
         EXPECT_TRUE(plan.contains(QLatin1String("Index"))) << plan.toStdString();
         EXPECT_FALSE(plan.contains(QLatin1String("Seq Scan"))) << plan.toStdString();
     }
+}
+
+// Seeding takes a server's COPY and the file's inserts: the same invoices, field for field
+// (Chinese texts, figures, capitals), in both stores.
+TEST(BothStores, SeedingGivesTheSameInvoices) {
+    TestDatabase file;
+    TestServerDatabase server;
+    for (Tdbhouse* house : {&file.house, &server.house})
+        seeding::seedInvoices(*house, 400, 3, seeding::SeedOrder::Random);
+    QStringList answers[2];
+    int k = 0;
+    for (Tdbhouse* house : {&file.house, &server.house}) {
+        const query::InvoiceQuery q = query::buildInvoiceQuery({"", "", "", ""}, house->store());
+        const query::InvoiceSummary summary = query::runInvoiceQuery(*house, q, house->qdjcx);
+        answers[k] << QStringLiteral("%1 %2").arg(summary.count).arg(summary.total, 0, 'f', 2);
+        for (int row = 0; row < house->qdjcx.rowCount(); ++row)
+            answers[k] << rowText(house->qdjcx.record(row));
+        ++k;
+    }
+    EXPECT_EQ(answers[0].size(), 401);
+    expectSameLines(answers[0], answers[1]);
 }
