@@ -122,12 +122,18 @@ const PagedQueryModel::Row* PagedQueryModel::row(int index) const {
 
 namespace {
 
-// The statement of rows [first, first + count) of `source`, executed forward only.
+// The statement of rows [first, first + count) of `source`, executed forward only: `rows` with
+// the limit, or (byKeys) the page statement, which takes the keys from its keys statement and
+// then the rows of those keys.
 QSqlQuery executedRows(const QSqlDatabase& db, const PagedQueryModel::Source& source, int first,
-                       int count) {
+                       int count, bool byKeys = false) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(source.rows + QString::fromUtf8(sql::kPageLimit)))
+    const QString limit = QString::fromUtf8(sql::kPageLimit);
+    const QString text = byKeys
+                             ? source.rowsOfKeysHead + source.keys + limit + source.rowsOfKeysTail
+                             : source.rows + limit;
+    if (!query.prepare(text))
         throw StatementError(messageOf(query.lastError()));
     query.bindValue(QStringLiteral(":limit"), count);
     query.bindValue(QStringLiteral(":offset"), first);
@@ -162,7 +168,7 @@ bool PagedQueryModel::readEngineRows(int first, int count,
                                      const std::function<bool(const EngineRow&)>& visit) const {
     if (!house_ || count <= 0)
         return true;
-    QSqlQuery query = executedRows(house_->democnn, source_, first, count);
+    QSqlQuery query = executedRows(house_->democnn, source_, first, count, true);
     // The program's connections are all of our driver.
     auto* result = dynamic_cast<SqlCipherResult*>(const_cast<QSqlResult*>(query.result()));
     if (!result)
