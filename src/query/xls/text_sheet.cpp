@@ -160,7 +160,10 @@ void TextSheet::reserve(int rows, int columns, int characters) {
                        static_cast<std::size_t>(std::max(columns, 0));
     cells_.reserve(static_cast<qsizetype>(cells) * 14);
     const std::size_t perCell = static_cast<std::size_t>(std::max(characters, 0));
-    numbers_.reserve(cells, cells * perCell);
+    // The table of distinct strings is zeroed when made, so it is sized for what a sheet of
+    // records holds (its dates, payers and codes repeat: a fifth to a quarter of the cells
+    // distinct) and grows past that; the characters are only reserved.
+    numbers_.reserve(cells / 4, cells * perCell);
     strings_.bodies.reserve(static_cast<qsizetype>(cells * (3 + 2 * perCell)));
 }
 
