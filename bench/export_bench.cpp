@@ -8,10 +8,9 @@
 //   build/default/tools/piaoju-admin seed-invoices /tmp/piaoju-million-typed 1000000 --order typed
 //   PIAOJU_BENCH_FOLDER=/tmp/piaoju-million-typed build/default/bench/export_bench
 //
-// (and the same with --order random). The peer's time is the fastest EngineRead plus XlwtWrite of
-// a shape;
-// compare CPU times (XlwtWrite's "Time" column is the script's CPU time), the machine being
-// shared.
+// (and the same with --order random). The peer's time is the fastest EngineRead plus XlwtWrite
+// of a shape; compare CPU times (XlwtWrite's "Time" column is the script's CPU time), the
+// machine being shared.
 
 #include "seeded_folder.h"
 
