@@ -82,7 +82,8 @@ InvoiceSummary runInvoiceQuery(Tdbhouse& house, const InvoiceQuery& query,
     const InvoiceSummary summary = summarizeInvoices(house, query);
     rows.open(house, {query.pageRows, query.pageKeys, query.pageKeysReversed,
                       QString::fromUtf8(sql::kInvoicePageHead),
-                      QString::fromUtf8(sql::kInvoicePageTail), summary.count, query.bindings});
+                      QString::fromUtf8(sql::kInvoicePageTail), summary.count, query.bindings,
+                      QString::fromUtf8(sql::kInvoicePageTailInTableOrder)});
     return summary;
 }
 
