@@ -164,7 +164,6 @@ void TextSheet::reserve(int rows, int columns, int characters) {
     // records holds (its dates, payers and codes repeat: a fifth to a quarter of the cells
     // distinct) and grows past that; the characters are only reserved.
     numbers_.reserve(cells / 4, cells * perCell);
-    strings_.bodies.reserve(static_cast<qsizetype>(cells * (3 + 2 * perCell)));
 }
 
 QStringView TextSheet::cellText(QStringView text) {
@@ -179,10 +178,7 @@ QStringView TextSheet::cellText(QStringView text) {
 
 qint32 TextSheet::share(QStringView cell, std::uint32_t hash) {
     ++stringUses_;
-    const StringNumbers::Found found = numbers_.number(cell, hash);
-    if (found.added)
-        strings_.add(cell);
-    return static_cast<qint32>(found.number);
+    return static_cast<qint32>(numbers_.number(cell, hash).number);
 }
 
 qint32 TextSheet::share(const QString& text) {
@@ -395,6 +391,14 @@ qsizetype TextSheet::stringsSize(const SharedStrings& strings) const {
     return strings.bodies.size() + 4 * static_cast<qsizetype>(stringRecordEnds(strings).size());
 }
 
+// Rows given in order: the strings in the order they were met, which is their numbers' order.
+TextSheet::SharedStrings TextSheet::stringsAsMet() const {
+    SharedStrings strings;
+    for (std::uint32_t number = 0; number < numbers_.size(); ++number)
+        strings.add(numbers_.text(number));
+    return strings;
+}
+
 // Rows given out of order: the strings numbered afresh in the order the file's rows first use
 // them, which is the order rows given in order would have met them, and the table made in that
 // order. `numberInRowOrder` maps each string's number to its new one.
@@ -497,10 +501,7 @@ bool TextSheet::write(QIODevice& out) const {
     Bytes eof;
     record(eof, kEof, {});
     std::vector<std::uint32_t> numberInRowOrder;
-    SharedStrings inRowOrder;
-    if (!inOrder_)
-        inRowOrder = stringsInRowOrder(numberInRowOrder);
-    const SharedStrings& strings = inOrder_ ? strings_ : inRowOrder;
+    const SharedStrings strings = inOrder_ ? stringsAsMet() : stringsInRowOrder(numberInRowOrder);
     // The globals name the sheet's offset; their own size does not depend on its value.
     const qsizetype sheetOffset = globalsHead(0).size() + stringsSize(strings) + eof.data.size();
     const QByteArray globals = globalsHead(static_cast<quint32>(sheetOffset));

@@ -42,8 +42,8 @@ public:
     QByteArray toXls() const;
 
 private:
-    // The shared string table as it grows: the bodies of the SST record and its CONTINUE
-    // records back to back, and where each ends.
+    // The shared string table, made when the file is written: the bodies of the SST record
+    // and its CONTINUE records back to back, and where each ends.
     struct SharedStrings {
         QByteArray bodies;
         std::vector<qsizetype> ends;
@@ -64,6 +64,7 @@ private:
     qsizetype stringsSize(const SharedStrings& strings) const;
     bool writeStrings(QIODevice& out, const SharedStrings& strings) const;
     void addRowAt(int row, const std::vector<std::optional<QStringView>>& cells);
+    SharedStrings stringsAsMet() const;
     SharedStrings stringsInRowOrder(std::vector<std::uint32_t>& numberInRowOrder) const;
     bool writeCellsInRowOrder(QIODevice& out, const std::vector<std::uint32_t>& numbers) const;
     QByteArray sheetHead() const;
@@ -78,7 +79,6 @@ private:
     // Whether every row came after the one before: then the records and the strings are
     // already in the file's order.
     bool inOrder_ = true;
-    SharedStrings strings_;
     StringNumbers numbers_;
     std::vector<std::uint32_t> hashes_; // of the row being added
     std::vector<std::optional<QStringView>> views_;
