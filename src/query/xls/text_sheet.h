@@ -70,14 +70,14 @@ private:
     QByteArray sheetHead() const;
 
     QByteArray cells_; // the sheet's cell records, in the order the rows were given
-    // Where each row's records lie in cells_ (an empty range for a row not given).
+    // Where each row's records lie in cells_ (begin -1: a row not given).
     struct Span {
         qsizetype begin = 0;
         qsizetype end = 0;
     };
     std::vector<Span> rowSpans_;
-    // Whether every row came after the one before: then the records and the strings are
-    // already in the file's order.
+    // Whether every row came after the one before: then the records are in the file's order
+    // and the strings' numbers are those of the file.
     bool inOrder_ = true;
     StringNumbers numbers_;
     std::vector<std::uint32_t> hashes_; // of the row being added
