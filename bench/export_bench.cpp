@@ -8,15 +8,16 @@
 //   build/default/tools/piaoju-admin seed-invoices /tmp/piaoju-million-typed 1000000 --order typed
 //   PIAOJU_BENCH_FOLDER=/tmp/piaoju-million-typed build/default/bench/export_bench
 //
-// (and the same with --order random). The peer's time is EngineRead plus XlwtWrite of a shape;
-// compare CPU times (XlwtWrite's "Time" column is the script's CPU time), the machine being
-// shared.
+// (and the same with --order random). The peer's time is the fastest EngineRead plus XlwtWrite
+// of a shape; compare CPU times (XlwtWrite's "Time" column is the script's CPU time), the
+// machine being shared.
 
 #include "seeded_folder.h"
 
 #include "data/dbhouse.h"
 #include "data/paged_query_model.h"
 #include "data/schema.h"
+#include "data/statements.h"
 #include "platform/atomic_file.h"
 #include "platform/prompt.h"
 #include "platform/ui/grid.h"
@@ -198,17 +199,47 @@ std::vector<std::pair<std::string, std::string>> texts(const Bindings& bindings)
     return out;
 }
 
-// The engine's own read of the same rows: the export's statement, every column of each row.
+// The engine's own read of the same rows in the grid's order, every column of each row, by
+// the plain statements it offers for them; the fastest is the peer:
+//   plain    the rows' statement, sorted by the engine (the export's statement before);
+//   by-keys  the keys from the index in the grid's order, then their rows by key, sorted by
+//            the engine (the export's statement now);
+//   join     the keys from the index in the grid's order, then each key's row, in that order.
+enum class Read { Plain, ByKeys, Join };
+constexpr const char* kReadNames[] = {"plain", "by-keys", "join"};
+
+std::string readStatement(const query::InvoiceQuery& q, Read read) {
+    const QString limit = QString::fromUtf8(sql::kPageLimit);
+    switch (read) {
+    case Read::Plain:
+        return q.pageRows.toStdString();
+    case Read::ByKeys:
+        return (QString::fromUtf8(sql::kInvoicePageHead) + q.pageKeys + limit +
+                QString::fromUtf8(sql::kInvoicePageTail))
+            .toStdString();
+    case Read::Join:
+        return ("select sw_djb.*, " PIAOJU_INVOICE_STATUS " from (" + q.pageKeys + limit +
+                ") k cross join sw_djb on sw_djb.iid=k.iid")
+            .toStdString();
+    }
+    return {};
+}
+
 void EngineRead(benchmark::State& state) {
     const Shape& shape = kShapes[state.range(0)];
+    const auto read = static_cast<Read>(state.range(1));
     const query::InvoiceQuery q = query::buildInvoiceQuery(shape.filter);
-    const std::string sql = q.pageRows.toStdString();
-    const auto bound = texts(q.bindings);
+    const std::string sql = readStatement(q, read);
+    auto bound = texts(q.bindings);
+    bound.emplace_back(":limit", std::to_string(query::kMaxExportRows));
+    bound.emplace_back(":offset", "0");
+    if (read == Read::Plain) // it has no limit: the rows are counted as they come
+        bound.resize(bound.size() - 2);
     long long rows = 0;
     for (auto _ : state)
         rows = engine().run(sql, bound, query::kMaxExportRows);
     state.counters["rows"] = static_cast<double>(rows);
-    state.SetLabel(shape.name);
+    state.SetLabel(std::string(shape.name) + " " + kReadNames[state.range(1)]);
 }
 
 // The cells of the export, one row a line, cells parted by 0x1f, a null cell as 0x1e: what the
@@ -281,7 +312,10 @@ print(time.process_time() - cpu, time.perf_counter() - start)
 
 BENCHMARK(AdminExport)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(TabExport)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(EngineRead)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(EngineRead)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(XlwtWrite)
     ->DenseRange(0, 1)
     ->Unit(benchmark::kMillisecond)

@@ -1,6 +1,7 @@
 #include "data/paged_query_model.h"
 
 #include "data/dbhouse.h"
+#include "data/engine_row.h"
 #include "data/errors.h"
 #include "data/sqlcipher_result.h"
 #include "data/statements.h"
@@ -137,12 +138,13 @@ const PagedQueryModel::Row* PagedQueryModel::row(int index) const {
 
 namespace {
 
-// The statement of rows [first, first + count) of `source`, executed forward only.
-QSqlQuery executedRows(const QSqlDatabase& db, const PagedQueryModel::Source& source, int first,
-                       int count) {
+// `text` (a statement of rows or keys ending with the limit) for rows [first, first + count)
+// of `source`, executed forward only.
+QSqlQuery executedRows(const QSqlDatabase& db, const QString& text,
+                       const PagedQueryModel::Source& source, int first, int count) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(source.rows + QString::fromUtf8(sql::kPageLimit)))
+    if (!query.prepare(text))
         throw StatementError(messageOf(query.lastError()));
     query.bindValue(QStringLiteral(":limit"), count);
     query.bindValue(QStringLiteral(":offset"), first);
@@ -153,13 +155,31 @@ QSqlQuery executedRows(const QSqlDatabase& db, const PagedQueryModel::Source& so
     return query;
 }
 
+// Hands each row of the executed `query` to `visit` as the engine holds it.
+bool visitEngineRows(QSqlQuery& query, const std::function<bool(const EngineRow&)>& visit) {
+    // The program's connections are all of our driver.
+    auto* result = dynamic_cast<SqlCipherResult*>(const_cast<QSqlResult*>(query.result()));
+    if (!result)
+        throw StatementError(QStringLiteral("数据库连接不支持逐行读取"));
+    if (result->readEngineRows(visit))
+        return true;
+    if (query.lastError().isValid())
+        throw StatementError(messageOf(query.lastError()));
+    return false;
+}
+
+QString rowsChanged() {
+    return QStringLiteral("读取期间查询结果被其他程序改变了，请重新查询后再试。");
+}
+
 } // namespace
 
 bool PagedQueryModel::readRows(
     int first, int count, const std::function<bool(const std::vector<QVariant>&)>& visit) const {
     if (!house_ || count <= 0)
         return true;
-    QSqlQuery query = executedRows(house_->democnn, source_, first, count);
+    QSqlQuery query = executedRows(
+        house_->democnn, source_.rows + QString::fromUtf8(sql::kPageLimit), source_, first, count);
     const int columns = columns_.count();
     Row values(static_cast<size_t>(columns));
     while (query.next()) {
@@ -173,20 +193,55 @@ bool PagedQueryModel::readRows(
     return true;
 }
 
-bool PagedQueryModel::readEngineRows(int first, int count,
-                                     const std::function<bool(const EngineRow&)>& visit) const {
+bool PagedQueryModel::readEngineRows(
+    int first, int count, const std::function<bool(const EngineRow&, int place)>& visit) const {
     if (!house_ || count <= 0)
         return true;
-    QSqlQuery query = executedRows(house_->democnn, source_, first, count);
-    // The program's connections are all of our driver.
-    auto* result = dynamic_cast<SqlCipherResult*>(const_cast<QSqlResult*>(query.result()));
-    if (!result)
-        throw StatementError(QStringLiteral("数据库连接不支持逐行读取"));
-    if (result->readEngineRows(visit))
-        return true;
-    if (query.lastError().isValid())
-        throw StatementError(messageOf(query.lastError()));
-    return false;
+    const QString limit = QString::fromUtf8(sql::kPageLimit);
+    const QString byKeys = source_.rowsOfKeysHead + source_.keys + limit;
+    // The keys of the rows in the result's order (from an index where the conditions allow),
+    // and the column that holds them in the rows.
+    std::vector<std::pair<long long, int>> places; // key, place
+    int keyColumn = -1;
+    if (!source_.rowsOfKeysInTableOrderTail.isEmpty()) {
+        QSqlQuery keys = executedRows(house_->democnn, source_.keys + limit, source_, first, count);
+        keyColumn = columns_.indexOf(keys.record().fieldName(0));
+        places.reserve(static_cast<size_t>(count));
+        while (keys.next())
+            places.emplace_back(keys.value(0).toLongLong(), static_cast<int>(places.size()));
+        if (keys.lastError().isValid())
+            throw StatementError(messageOf(keys.lastError()));
+    }
+    if (keyColumn < 0) {
+        // The engine sorts the rows.
+        QSqlQuery rows =
+            executedRows(house_->democnn, byKeys + source_.rowsOfKeysTail, source_, first, count);
+        int place = 0;
+        return visitEngineRows(rows, [&](const EngineRow& row) { return visit(row, place++); });
+    }
+    // The rows of those keys in the table's order, each put in its place by its key: the engine
+    // visits each page of the table once, in order, and sorts no rows. A row whose key was not
+    // among the keys, or a key without its row, means another program changed the rows
+    // between the two statements.
+    std::sort(places.begin(), places.end());
+    std::vector<bool> seen(places.size());
+    size_t visited = 0;
+    QSqlQuery rows = executedRows(house_->democnn, byKeys + source_.rowsOfKeysInTableOrderTail,
+                                  source_, first, count);
+    const bool finished = visitEngineRows(rows, [&](const EngineRow& row) {
+        const long long key = row.integer(keyColumn);
+        const auto found =
+            std::lower_bound(places.begin(), places.end(), std::pair<long long, int>(key, INT_MIN));
+        const auto index = static_cast<size_t>(found - places.begin());
+        if (found == places.end() || found->first != key || seen[index])
+            throw StatementError(rowsChanged());
+        seen[index] = true;
+        ++visited;
+        return visit(row, found->second);
+    });
+    if (finished && visited != places.size())
+        throw StatementError(rowsChanged());
+    return finished;
 }
 
 QVariant PagedQueryModel::value(int rowIndex, int column) const {

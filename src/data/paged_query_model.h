@@ -41,6 +41,9 @@ public:
         QString rowsOfKeysTail;
         long long count = 0;
         std::vector<std::pair<QString, QVariant>> bindings; // as Tdbhouse binds them
+        // The tail that reads the rows of some keys in the table's order instead (none: the
+        // rows are read in the result's order), for readEngineRows.
+        QString rowsOfKeysInTableOrderTail;
     };
     // Shows the result. Throws data::StatementError when the statement cannot be prepared.
     void open(Tdbhouse& house, Source source);
@@ -59,9 +62,13 @@ public:
     bool readRows(int first, int count,
                   const std::function<bool(const std::vector<QVariant>&)>& visit) const;
     // The same, each row handed over as the engine holds it (no value copied that is not
-    // asked for): for reading many rows once.
+    // asked for), with its place among the rows asked for (0 for row `first`): for reading many
+    // rows once. With the source's tail for it, the rows come in the table's order, each page
+    // of the table read once, and their places say where they belong; otherwise in the
+    // result's order. Throws data::StatementError, also when another program changes the
+    // rows while they are read.
     bool readEngineRows(int first, int count,
-                        const std::function<bool(const EngineRow&)>& visit) const;
+                        const std::function<bool(const EngineRow&, int place)>& visit) const;
     // The value of `column` in `row`, by the column's index.
     QVariant value(int row, int column) const;
 

@@ -160,6 +160,9 @@ inline constexpr const char* kVoidedAnyCodeSummaryHead =
     "select count(*) as expr1001, sum(je) as expr1002 from sw_djb where iid in (select djiid "
     "from fp_zfb where zflx=1) and jdph is not null ";
 inline constexpr const char* kInvoicePageTail = ") order by jdph ,iid ";
+// The rows of a page's keys in the table's order, for the export, which puts each in its place
+// itself: the engine then reads each page of the table once and sorts no rows.
+inline constexpr const char* kInvoicePageTailInTableOrder = ") ";
 inline constexpr const char* kInvoicePageOrder = " order by jdph ,iid ";
 inline constexpr const char* kInvoicePageOrderReversed = " order by jdph desc,iid desc ";
 inline constexpr const char* kPageLimit = " limit :limit offset :offset ";

@@ -99,25 +99,27 @@ std::optional<xls::TextSheet> exportWorkbook(const data::PagedQueryModel& result
     std::vector<qsizetype> ends(columns.size());
     std::vector<std::optional<QStringView>> cells(columns.size());
     int done = 0;
-    const bool finished = result.readEngineRows(0, rows, [&](const data::EngineRow& row) {
-        texts.clear();
-        for (size_t c = 0; c < columns.size(); ++c)
-            ends[c] = appendFieldText(row, columns[c].field, texts)
-                          ? static_cast<qsizetype>(texts.size())
-                          : -1;
-        qsizetype start = 0;
-        for (size_t c = 0; c < columns.size(); ++c) {
-            if (ends[c] < 0) {
-                cells[c] = std::nullopt;
-                continue;
+    // The rows may come in the table's order: each goes to its place below the titles.
+    const bool finished =
+        result.readEngineRows(0, rows, [&](const data::EngineRow& row, int place) {
+            texts.clear();
+            for (size_t c = 0; c < columns.size(); ++c)
+                ends[c] = appendFieldText(row, columns[c].field, texts)
+                              ? static_cast<qsizetype>(texts.size())
+                              : -1;
+            qsizetype start = 0;
+            for (size_t c = 0; c < columns.size(); ++c) {
+                if (ends[c] < 0) {
+                    cells[c] = std::nullopt;
+                    continue;
+                }
+                cells[c] = QStringView(texts.data() + start, ends[c] - start);
+                start = ends[c];
             }
-            cells[c] = QStringView(texts.data() + start, ends[c] - start);
-            start = ends[c];
-        }
-        sheet.addRowOfViews(cells);
-        ++done;
-        return !progress || done % 512 != 0 || progress(done);
-    });
+            sheet.placeRowOfViews(place + 1, cells);
+            ++done;
+            return !progress || done % 512 != 0 || progress(done);
+        });
     if (!finished || (progress && !progress(done)))
         return std::nullopt;
     return sheet;

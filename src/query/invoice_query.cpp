@@ -80,7 +80,8 @@ InvoiceSummary runInvoiceQuery(Tdbhouse& house, const InvoiceQuery& query,
     rows.open(house, {query.pageRows, query.pageKeys, query.pageKeysReversed,
                       sql::line(sql::kInvoicePageHead, house.store()),
                       sql::line(sql::kInvoicePageTail, house.store()), summary.count,
-                      query.bindings});
+                      query.bindings,
+                      sql::line(sql::kInvoicePageTailInTableOrder, house.store())});
     return summary;
 }
 

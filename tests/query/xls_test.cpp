@@ -118,6 +118,42 @@ TEST(TextSheet, HoldsTheLastRowOfASheetAndNoMore) {
     EXPECT_EQ(rows->last(), (QJsonArray{cell(QStringLiteral("65535"), QStringLiteral("@"))}));
 }
 
+// Rows given in any order make, byte for byte, the file of the same rows given in order: the
+// shared strings are numbered and split into records as rows in order would meet them (repeated
+// texts, empty cells, Chinese, a text that runs over several records). A row is given once.
+TEST(TextSheet, RowsGivenInAnyOrderMakeTheFileOfRowsGivenInOrder) {
+    std::vector<std::vector<std::optional<QString>>> rows;
+    for (int r = 0; r < 700; ++r)
+        rows.push_back({QStringLiteral("第%1行").arg(r), QString::number(r % 7),
+                        r % 5 ? std::optional<QString>(QStringLiteral("广州华泰商行%1").arg(r % 11))
+                              : std::nullopt,
+                        r == 350 ? QString(9000, QChar(0x4E2D)) : QStringLiteral("x%1").arg(r)});
+    const std::vector<QString> titles = {QStringLiteral("号"), QStringLiteral("类"),
+                                         QStringLiteral("付款单位"), QStringLiteral("备注")};
+    xls::TextSheet inOrder;
+    inOrder.addTitles(titles);
+    for (const auto& row : rows)
+        inOrder.addRow(row);
+
+    std::vector<int> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>((i * 263) % order.size()); // every row once, scattered
+    xls::TextSheet placed;
+    placed.addTitles(titles);
+    auto place = [&](int at, const std::vector<std::optional<QString>>& row) {
+        std::vector<std::optional<QStringView>> views;
+        for (const auto& cell : row)
+            views.push_back(cell ? std::optional<QStringView>(*cell) : std::nullopt);
+        placed.placeRowOfViews(at, views);
+    };
+    for (int r : order)
+        place(r + 1, rows[static_cast<size_t>(r)]);
+    EXPECT_EQ(placed.rows(), inOrder.rows());
+    EXPECT_TRUE(placed.toXls() == inOrder.toXls());
+    EXPECT_THROW(place(5, rows[0]), std::logic_error);
+    EXPECT_THROW(place(xls::TextSheet::kMaxRows, rows[0]), std::length_error);
+}
+
 TEST(ExportRows, FileNamesGetTheirExtensionCaseByCase) {
     const std::vector<std::pair<QString, QString>> cases = {
         {"report", "report.xls"},

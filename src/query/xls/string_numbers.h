@@ -26,6 +26,10 @@ public:
     void prefetch(std::uint32_t hash) const;
     Found number(QStringView text, std::uint32_t hash);
     std::uint32_t size() const { return static_cast<std::uint32_t>(texts_.size()); }
+    // The string numbered `number`.
+    QStringView text(std::uint32_t number) const {
+        return QStringView(text_.data() + texts_[number].offset, texts_[number].length);
+    }
 
 private:
     struct Slot {

@@ -160,8 +160,10 @@ void TextSheet::reserve(int rows, int columns, int characters) {
                        static_cast<std::size_t>(std::max(columns, 0));
     cells_.reserve(static_cast<qsizetype>(cells) * 14);
     const std::size_t perCell = static_cast<std::size_t>(std::max(characters, 0));
-    numbers_.reserve(cells, cells * perCell);
-    strings_.bodies.reserve(static_cast<qsizetype>(cells * (3 + 2 * perCell)));
+    // The table of distinct strings is zeroed when made, so it is sized for what a sheet of
+    // records holds (its dates, payers and codes repeat: a fifth to a quarter of the cells
+    // distinct) and grows past that; the characters are only reserved.
+    numbers_.reserve(cells / 4, cells * perCell);
 }
 
 QStringView TextSheet::cellText(QStringView text) {
@@ -176,10 +178,7 @@ QStringView TextSheet::cellText(QStringView text) {
 
 qint32 TextSheet::share(QStringView cell, std::uint32_t hash) {
     ++stringUses_;
-    const StringNumbers::Found found = numbers_.number(cell, hash);
-    if (found.added)
-        strings_.add(cell);
-    return static_cast<qint32>(found.number);
+    return static_cast<qint32>(numbers_.number(cell, hash).number);
 }
 
 qint32 TextSheet::share(const QString& text) {
@@ -187,16 +186,31 @@ qint32 TextSheet::share(const QString& text) {
     return share(cell, StringNumbers::hash(cell));
 }
 
-void TextSheet::checkRow(size_t columns) const {
-    if (rows_ >= kMaxRows)
+void TextSheet::checkRow(int row, size_t columns) const {
+    if (row < 0 || row >= kMaxRows)
         throw std::length_error("a sheet holds at most 65536 rows");
     if (columns > kMaxColumns)
         throw std::length_error("a sheet holds at most 256 columns");
+    if (static_cast<size_t>(row) < rowSpans_.size() &&
+        rowSpans_[static_cast<size_t>(row)].begin >= 0)
+        throw std::logic_error("a row of a sheet is given once");
 }
 
-void TextSheet::addCell(quint16 column, quint16 xf, qint32 string) {
+void TextSheet::noteRow(int row, qsizetype begin) {
+    // A row after the last keeps the file's order (the rows between stay empty); one before
+    // it does not.
+    if (row < rows_)
+        inOrder_ = false;
+    const auto at = static_cast<size_t>(row);
+    if (rowSpans_.size() <= at)
+        rowSpans_.resize(at + 1, Span{-1, -1});
+    rowSpans_[at] = {begin, cells_.size()};
+    rows_ = std::max(rows_, row + 1);
+}
+
+void TextSheet::addCell(int sheetRow, quint16 column, quint16 xf, qint32 string) {
     char r[14];
-    const auto row = static_cast<quint16>(rows_);
+    const auto row = static_cast<quint16>(sheetRow);
     if (string >= 0) {
         put<quint16>(r, kLabelSst);
         put<quint16>(r + 2, 10);
@@ -234,13 +248,15 @@ void TextSheet::noteWidth(size_t column, QStringView text) {
 }
 
 void TextSheet::addTitles(const std::vector<QString>& titles) {
-    checkRow(titles.size());
+    const int row = rows_;
+    checkRow(row, titles.size());
+    const qsizetype begin = cells_.size();
     for (size_t c = 0; c < titles.size(); ++c) {
-        addCell(static_cast<quint16>(c), kGeneralXf, share(titles[c]));
+        addCell(row, static_cast<quint16>(c), kGeneralXf, share(titles[c]));
         noteWidth(c, titles[c]);
     }
     columns_ = std::max(columns_, static_cast<int>(titles.size()));
-    ++rows_;
+    noteRow(row, begin);
 }
 
 void TextSheet::addRow(const std::vector<std::optional<QString>>& cells) {
@@ -251,7 +267,16 @@ void TextSheet::addRow(const std::vector<std::optional<QString>>& cells) {
 }
 
 void TextSheet::addRowOfViews(const std::vector<std::optional<QStringView>>& cells) {
-    checkRow(cells.size());
+    addRowAt(rows_, cells);
+}
+
+void TextSheet::placeRowOfViews(int row, const std::vector<std::optional<QStringView>>& cells) {
+    addRowAt(row, cells);
+}
+
+void TextSheet::addRowAt(int row, const std::vector<std::optional<QStringView>>& cells) {
+    checkRow(row, cells.size());
+    const qsizetype begin = cells_.size();
     // Hashes first, each cell's table slot fetched meanwhile; then the lookups.
     hashes_.resize(cells.size());
     for (size_t c = 0; c < cells.size(); ++c) {
@@ -262,15 +287,15 @@ void TextSheet::addRowOfViews(const std::vector<std::optional<QStringView>>& cel
     }
     for (size_t c = 0; c < cells.size(); ++c) {
         if (!cells[c]) {
-            addCell(static_cast<quint16>(c), kTextXf, -1);
+            addCell(row, static_cast<quint16>(c), kTextXf, -1);
             continue;
         }
         const QStringView text = cellText(*cells[c]);
-        addCell(static_cast<quint16>(c), kTextXf, share(text, hashes_[c]));
+        addCell(row, static_cast<quint16>(c), kTextXf, share(text, hashes_[c]));
         noteWidth(c, text);
     }
     columns_ = std::max(columns_, static_cast<int>(cells.size()));
-    ++rows_;
+    noteRow(row, begin);
 }
 
 QByteArray TextSheet::globalsHead(quint32 sheetOffset) const {
@@ -322,13 +347,13 @@ QByteArray TextSheet::globalsHead(quint32 sheetOffset) const {
     return std::move(out.data);
 }
 
-std::vector<qsizetype> TextSheet::stringRecordEnds() const {
-    std::vector<qsizetype> ends = strings_.ends;
-    ends.push_back(strings_.bodies.size());
+std::vector<qsizetype> TextSheet::stringRecordEnds(const SharedStrings& strings) {
+    std::vector<qsizetype> ends = strings.ends;
+    ends.push_back(strings.bodies.size());
     return ends;
 }
 
-bool TextSheet::writeStrings(QIODevice& out) const {
+bool TextSheet::writeStrings(QIODevice& out, const SharedStrings& strings) const {
     auto put32 = [](quint32 value) {
         QByteArray b(4, '\0');
         qToLittleEndian<quint32>(value, b.data());
@@ -344,7 +369,7 @@ bool TextSheet::writeStrings(QIODevice& out) const {
         return platform::writeAll(out, header(kSst, 8) + put32(0) + put32(0));
     qsizetype start = 0;
     bool first = true;
-    for (const qsizetype end : stringRecordEnds()) {
+    for (const qsizetype end : stringRecordEnds(strings)) {
         QByteArray head = header(first ? kSst : kContinue, end - start);
         if (first) {
             head += put32(stringUses_) + put32(numbers_.size());
@@ -352,7 +377,7 @@ bool TextSheet::writeStrings(QIODevice& out) const {
         }
         if (!platform::writeAll(out, head) ||
             !platform::writeAll(out,
-                                QByteArrayView(strings_.bodies.constData() + start, end - start)))
+                                QByteArrayView(strings.bodies.constData() + start, end - start)))
             return false;
         start = end;
         first = false;
@@ -360,10 +385,70 @@ bool TextSheet::writeStrings(QIODevice& out) const {
     return true;
 }
 
-qsizetype TextSheet::stringsSize() const {
+qsizetype TextSheet::stringsSize(const SharedStrings& strings) const {
     if (numbers_.size() == 0)
         return 4 + 8;
-    return strings_.bodies.size() + 4 * static_cast<qsizetype>(stringRecordEnds().size());
+    return strings.bodies.size() + 4 * static_cast<qsizetype>(stringRecordEnds(strings).size());
+}
+
+// Rows given in order: the strings in the order they were met, which is their numbers' order.
+TextSheet::SharedStrings TextSheet::stringsAsMet() const {
+    SharedStrings strings;
+    for (std::uint32_t number = 0; number < numbers_.size(); ++number)
+        strings.add(numbers_.text(number));
+    return strings;
+}
+
+// Rows given out of order: the strings numbered afresh in the order the file's rows first use
+// them, which is the order rows given in order would have met them, and the table made in that
+// order. `numberInRowOrder` maps each string's number to its new one.
+TextSheet::SharedStrings
+TextSheet::stringsInRowOrder(std::vector<std::uint32_t>& numberInRowOrder) const {
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    numberInRowOrder.assign(numbers_.size(), kNone);
+    SharedStrings strings;
+    std::uint32_t next = 0;
+    for (const Span& span : rowSpans_) {
+        for (qsizetype at = span.begin; at < span.end;) {
+            const char* r = cells_.constData() + at;
+            if (qFromLittleEndian<quint16>(r) == kLabelSst) {
+                const auto number = qFromLittleEndian<quint32>(r + 10);
+                if (numberInRowOrder[number] == kNone) {
+                    numberInRowOrder[number] = next++;
+                    strings.add(numbers_.text(number));
+                }
+            }
+            at += 4 + qFromLittleEndian<quint16>(r + 2);
+        }
+    }
+    return strings;
+}
+
+// The cell records row by row, each string's number replaced by its number in row order,
+// written a block at a time.
+bool TextSheet::writeCellsInRowOrder(QIODevice& out,
+                                     const std::vector<std::uint32_t>& numbers) const {
+    constexpr qsizetype kBlock = 64 * 1024;
+    QByteArray block;
+    block.reserve(kBlock + 14 * kMaxColumns);
+    for (const Span& span : rowSpans_) {
+        if (span.begin < 0)
+            continue;
+        const qsizetype at = block.size();
+        block.append(cells_.constData() + span.begin, span.end - span.begin);
+        for (qsizetype r = at; r < block.size();) {
+            char* record = block.data() + r;
+            if (qFromLittleEndian<quint16>(record) == kLabelSst)
+                put<quint32>(record + 10, numbers[qFromLittleEndian<quint32>(record + 10)]);
+            r += 4 + qFromLittleEndian<quint16>(record + 2);
+        }
+        if (block.size() >= kBlock) {
+            if (!platform::writeAll(out, block))
+                return false;
+            block.resize(0); // the room stays
+        }
+    }
+    return platform::writeAll(out, block);
 }
 
 QByteArray TextSheet::sheetHead() const {
@@ -415,15 +500,19 @@ QByteArray TextSheet::sheetHead() const {
 bool TextSheet::write(QIODevice& out) const {
     Bytes eof;
     record(eof, kEof, {});
+    std::vector<std::uint32_t> numberInRowOrder;
+    const SharedStrings strings = inOrder_ ? stringsAsMet() : stringsInRowOrder(numberInRowOrder);
     // The globals name the sheet's offset; their own size does not depend on its value.
-    const qsizetype sheetOffset = globalsHead(0).size() + stringsSize() + eof.data.size();
+    const qsizetype sheetOffset = globalsHead(0).size() + stringsSize(strings) + eof.data.size();
     const QByteArray globals = globalsHead(static_cast<quint32>(sheetOffset));
     const QByteArray head = sheetHead();
     const CompoundFile file(QStringLiteral("Workbook"),
                             sheetOffset + head.size() + cells_.size() + eof.data.size());
     return platform::writeAll(out, file.head()) && platform::writeAll(out, globals) &&
-           writeStrings(out) && platform::writeAll(out, eof.data) &&
-           platform::writeAll(out, head) && platform::writeAll(out, cells_) &&
+           writeStrings(out, strings) && platform::writeAll(out, eof.data) &&
+           platform::writeAll(out, head) &&
+           (inOrder_ ? platform::writeAll(out, cells_)
+                     : writeCellsInRowOrder(out, numberInRowOrder)) &&
            platform::writeAll(out, eof.data) && platform::writeAll(out, file.tail());
 }
 

@@ -29,6 +29,11 @@ public:
     void addRow(const std::vector<std::optional<QString>>& cells);
     // The same from views, which need to live only during the call.
     void addRowOfViews(const std::vector<std::optional<QStringView>>& cells);
+    // Puts the cells at row `row` (0: the titles' row), rows coming in any order: the file is
+    // the one the rows added in order would give. A row not given stays empty; a row is given
+    // once.
+    void placeRowOfViews(int row, const std::vector<std::optional<QStringView>>& cells);
+    // One past the last row given.
     int rows() const { return rows_; }
 
     // Writes the whole .xls file to `out`; false when a write failed.
@@ -37,8 +42,8 @@ public:
     QByteArray toXls() const;
 
 private:
-    // The shared string table as it grows: the bodies of the SST record and its CONTINUE
-    // records back to back, and where each ends.
+    // The shared string table, made when the file is written: the bodies of the SST record
+    // and its CONTINUE records back to back, and where each ends.
     struct SharedStrings {
         QByteArray bodies;
         std::vector<qsizetype> ends;
@@ -51,16 +56,29 @@ private:
     void noteWidth(size_t column, QStringView text);
     qint32 share(QStringView cell, std::uint32_t hash);
     qint32 share(const QString& text);
-    void checkRow(size_t columns) const;
-    void addCell(quint16 column, quint16 xf, qint32 string);
+    void checkRow(int row, size_t columns) const;
+    void noteRow(int row, qsizetype begin);
+    void addCell(int row, quint16 column, quint16 xf, qint32 string);
     QByteArray globalsHead(quint32 sheetOffset) const;
-    std::vector<qsizetype> stringRecordEnds() const;
-    qsizetype stringsSize() const;
-    bool writeStrings(QIODevice& out) const;
+    static std::vector<qsizetype> stringRecordEnds(const SharedStrings& strings);
+    qsizetype stringsSize(const SharedStrings& strings) const;
+    bool writeStrings(QIODevice& out, const SharedStrings& strings) const;
+    void addRowAt(int row, const std::vector<std::optional<QStringView>>& cells);
+    SharedStrings stringsAsMet() const;
+    SharedStrings stringsInRowOrder(std::vector<std::uint32_t>& numberInRowOrder) const;
+    bool writeCellsInRowOrder(QIODevice& out, const std::vector<std::uint32_t>& numbers) const;
     QByteArray sheetHead() const;
 
-    QByteArray cells_; // the sheet's cell records, in order
-    SharedStrings strings_;
+    QByteArray cells_; // the sheet's cell records, in the order the rows were given
+    // Where each row's records lie in cells_ (begin -1: a row not given).
+    struct Span {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+    };
+    std::vector<Span> rowSpans_;
+    // Whether every row came after the one before: then the records are in the file's order
+    // and the strings' numbers are those of the file.
+    bool inOrder_ = true;
     StringNumbers numbers_;
     std::vector<std::uint32_t> hashes_; // of the row being added
     std::vector<std::optional<QStringView>> views_;
