@@ -157,10 +157,21 @@ QSqlQuery executedRows(const QSqlDatabase& db, const QString& text,
 
 // Hands each row of the executed `query` to `visit` as the engine holds it.
 bool visitEngineRows(QSqlQuery& query, const std::function<bool(const EngineRow&)>& visit) {
-    // The program's connections are all of our driver.
     auto* result = dynamic_cast<SqlCipherResult*>(const_cast<QSqlResult*>(query.result()));
-    if (!result)
-        throw StatementError(QStringLiteral("数据库连接不支持逐行读取"));
+    if (!result) {
+        // A server's rows come as values, one at a time.
+        const int columns = query.record().count();
+        std::vector<QVariant> values(static_cast<size_t>(columns));
+        while (query.next()) {
+            for (int c = 0; c < columns; ++c)
+                values[static_cast<size_t>(c)] = query.value(c);
+            if (!visit(EngineRow(values)))
+                return false;
+        }
+        if (query.lastError().isValid())
+            throw StatementError(messageOf(query.lastError()));
+        return true;
+    }
     if (result->readEngineRows(visit))
         return true;
     if (query.lastError().isValid())

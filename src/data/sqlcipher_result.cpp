@@ -46,10 +46,29 @@ QVariant columnValue(sqlite3_stmt* stmt, int i, QMetaType declared) {
 namespace data {
 
 int EngineRow::columns() const {
-    return sqlite3_column_count(stmt_);
+    return stmt_ ? sqlite3_column_count(stmt_) : static_cast<int>(values_->size());
 }
 
 EngineRow::Kind EngineRow::kind(int column) const {
+    if (!stmt_) {
+        const QVariant& value = (*values_)[static_cast<size_t>(column)];
+        if (value.isNull())
+            return Kind::Null;
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return Kind::Integer;
+        case QMetaType::Double:
+            return Kind::Real;
+        case QMetaType::QByteArray:
+            return Kind::Blob;
+        default:
+            return Kind::Text;
+        }
+    }
     switch (sqlite3_column_type(stmt_, column)) {
     case SQLITE_INTEGER:
         return Kind::Integer;
@@ -65,14 +84,23 @@ EngineRow::Kind EngineRow::kind(int column) const {
 }
 
 long long EngineRow::integer(int column) const {
-    return sqlite3_column_int64(stmt_, column);
+    return stmt_ ? sqlite3_column_int64(stmt_, column)
+                 : (*values_)[static_cast<size_t>(column)].toLongLong();
 }
 
 double EngineRow::real(int column) const {
-    return sqlite3_column_double(stmt_, column);
+    return stmt_ ? sqlite3_column_double(stmt_, column)
+                 : (*values_)[static_cast<size_t>(column)].toDouble();
 }
 
 QByteArrayView EngineRow::bytes(int column) const {
+    if (!stmt_) {
+        const QVariant& value = (*values_)[static_cast<size_t>(column)];
+        QByteArray& bytes = utf8_[static_cast<size_t>(column)];
+        bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray()
+                                                        : value.toString().toUtf8();
+        return bytes;
+    }
     // The pointer first, then the size: the size is that of the form just asked for.
     const void* data = sqlite3_column_blob(stmt_, column);
     return {static_cast<const char*>(data), sqlite3_column_bytes(stmt_, column)};

@@ -3,6 +3,7 @@
 #include "data/statements.h"
 #include "forms/forms.h"
 #include "invoice/save_invoice.h"
+#include "query/export_rows.h"
 #include "query/invoice_query.h"
 #include "reference/pinyin_order.h"
 #include "seeding/seed_invoices.h"
@@ -12,6 +13,7 @@
 #include "support/test_database.h"
 #include "support/test_server_database.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
@@ -712,4 +714,18 @@ TEST(BothStores, SeedingGivesTheSameInvoices) {
     }
     EXPECT_EQ(answers[0].size(), 401);
     expectSameLines(answers[0], answers[1]);
+
+    // And the export of those rows is the same file, byte for byte.
+    QByteArray files[2];
+    k = 0;
+    for (Tdbhouse* house : {&file.house, &server.house}) {
+        const std::optional<xls::TextSheet> sheet = query::exportWorkbook(
+            house->qdjcx, query::invoiceExportColumns(house->qdjcx), house->qdjcx.rowCount());
+        ASSERT_TRUE(sheet);
+        QBuffer buffer(&files[k++]);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(sheet->write(buffer));
+    }
+    EXPECT_GT(files[0].size(), 10000);
+    EXPECT_TRUE(files[0] == files[1]);
 }
