@@ -61,7 +61,7 @@ Store openStore(const QString& folder, bool target) {
     Store store;
     if (database.driver == platform::DatabaseSettings::Driver::PostgreSql) {
         store.server = true;
-        store.said = QStringLiteral("服务器 %1 端口 %2 的数据库 %3")
+        store.said = QStringLiteral("服务器 %1 端口 %2 上的数据库“%3”")
                          .arg(database.host.isEmpty() ? QStringLiteral("（本机）") : database.host)
                          .arg(database.port)
                          .arg(database.name);
@@ -69,7 +69,7 @@ Store openStore(const QString& folder, bool target) {
         return store;
     }
     const QString path = dir.filePath(QString::fromLatin1(data::kDatabaseFileName));
-    store.said = QStringLiteral("数据库文件 %1").arg(QDir::toNativeSeparators(path));
+    store.said = QStringLiteral("数据库文件“%1”").arg(QDir::toNativeSeparators(path));
     if (!QFileInfo::exists(path)) {
         if (!target)
             throw data::OpenError(QStringLiteral("程序文件夹“%1”里没有数据库文件 %2。")
