@@ -384,4 +384,32 @@ inline constexpr const char* kServerSession[] = {
 // Statements of the file alone: the server's backups are the server's own dumps.
 inline constexpr Statement kFileOnly[] = {kIntegrityCheck};
 
+// Copying every table from one store to the other (piaoju-admin copy-database). The table and
+// column names put in for %1 and %2 come from the program's own table list and are checked
+// against the columns both stores have; every value is bound.
+inline constexpr const char* kCopyCount = "select count(*) from %1";
+inline constexpr const char* kCopyColumns = "select * from %1 where 1 = 0";
+inline constexpr const char* kCopyRows = "select %2 from %1 order by iid";
+inline constexpr const char* kCopyInsert = "insert into %1 (%2) values (%3)";
+inline constexpr const char* kCopyDeleteDeliveredOperator = "delete from zgxxb";
+// A server's identity sequence set past the highest key copied, so new rows do not collide.
+inline constexpr const char* kCopyResetIdentity =
+    "select setval(pg_get_serial_sequence(:tabl, 'iid'), coalesce((select max(iid) from %1), 0) + 1, "
+    "false)";
+
+// A server's backup and restore (pg_dump and pg_restore run beside them). The backup's counts
+// are read in the snapshot the dump is taken in; a scratch database (a name of our own making)
+// takes the dump back to check it.
+inline constexpr const char* kServerVersionNumber = "select current_setting('server_version_num')";
+inline constexpr const char* kRepeatableRead =
+    "set transaction isolation level repeatable read, read only";
+inline constexpr const char* kExportSnapshot = "select pg_export_snapshot()";
+inline constexpr const char* kCreateScratchDatabase = "create database %1";
+inline constexpr const char* kDropScratchDatabase = "drop database if exists %1";
+// The other sessions on the same database: the seats a restore would pull the tables from under.
+inline constexpr const char* kOtherSeats =
+    "select coalesce(application_name, ''), coalesce(host(client_addr), '') from pg_stat_activity "
+    "where datname = current_database() and pid <> pg_backend_pid() and backend_type = 'client "
+    "backend' order by backend_start";
+
 } // namespace sql

@@ -124,7 +124,7 @@ TEST(AdminFolder, HelpIsChineseAndNamesEveryCommand) {
     for (const QString& line : usage.err.split('\n'))
         if (line.startsWith(QStringLiteral("  ")))
             commands << line.trimmed().section(' ', 0, 0);
-    ASSERT_EQ(commands.size(), 16);
+    ASSERT_EQ(commands.size(), 17);
     for (const QString& command : commands) {
         const QRegularExpression entry(
             QStringLiteral("\\n  piaoju-admin %1[^\\n]*\\n      \\p{Han}")

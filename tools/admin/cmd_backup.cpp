@@ -9,10 +9,12 @@
 #include "data/schema.h"
 #include "maintenance/backup.h"
 #include "maintenance/restore.h"
+#include "maintenance/server_backup.h"
 #include "platform/global.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -28,6 +30,32 @@ Program programIn(const QString& folder) {
     const TGlobal settings(QDir(absolute).filePath(QStringLiteral("piaoju")));
     return {absolute, QDir(absolute).filePath(QString::fromLatin1(data::kDatabaseFileName)),
             settings.databasePassword()};
+}
+
+// The server's settings when the program folder's say postgresql.
+std::optional<platform::DatabaseSettings> serverOf(const QString& folder) {
+    const TGlobal settings(
+        QDir(QFileInfo(folder).absoluteFilePath()).filePath(QStringLiteral("piaoju")));
+    platform::DatabaseSettings database = settings.databaseSettings();
+    if (database.driver != platform::DatabaseSettings::Driver::PostgreSql)
+        return std::nullopt;
+    return database;
+}
+
+// Runs `work` on the server database of a program folder's settings, connected as a seat.
+template <class Work>
+int onServer(const platform::DatabaseSettings& server, QTextStream& err, Work work) {
+    try {
+        Tdbhouse house;
+        house.openServer(server);
+        work(house);
+        return 0;
+    } catch (const maintenance::BackupError& e) {
+        err << "piaoju-admin: " << e.text() << '\n';
+    } catch (const std::exception& e) {
+        err << "piaoju-admin: " << e.what() << '\n';
+    }
+    return 1;
 }
 
 // Runs `work` on the database of the program folder `args[0]`, connected as the program
@@ -50,6 +78,22 @@ template <class Work> int onProgram(const QStringList& args, QTextStream& err, W
 }
 
 int backup(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.size() != 2)
+        return kUsageStatus;
+    std::optional<platform::DatabaseSettings> server;
+    try {
+        server = serverOf(args[0]);
+    } catch (const std::exception& e) {
+        err << "piaoju-admin: " << e.what() << '\n';
+        return 1;
+    }
+    if (server)
+        return onServer(*server, err, [&](Tdbhouse& house) {
+            const maintenance::ServerBacked backed =
+                maintenance::backupServer(house, *server, QFileInfo(args[1]).absoluteFilePath(),
+                                          QFileInfo(args[0]).absoluteFilePath());
+            out << maintenance::serverBackedText(backed) << '\n';
+        });
     return onProgram(args, err, [&](const Program& program, Tdbhouse& house) {
         // A folder named on the command line is where the shell stands, not
         // in the program folder as a name typed into the dialog is.
@@ -60,6 +104,20 @@ int backup(const QStringList& args, QTextStream& out, QTextStream& err) {
 }
 
 int restore(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.size() != 2)
+        return kUsageStatus;
+    std::optional<platform::DatabaseSettings> server;
+    try {
+        server = serverOf(args[0]);
+    } catch (const std::exception& e) {
+        err << "piaoju-admin: " << e.what() << '\n';
+        return 1;
+    }
+    if (server)
+        return onServer(*server, err, [&](Tdbhouse& house) {
+            maintenance::restoreServer(house, *server, QFileInfo(args[1]).absoluteFilePath());
+            out << QStringLiteral("已用备份恢复数据库服务器上的数据。") << '\n';
+        });
     return onProgram(args, err, [&](const Program& program, Tdbhouse& house) {
         const maintenance::Restored restored =
             maintenance::restoreDatabase(house, program.database, args[1], program.key);

@@ -26,13 +26,14 @@ extern const AdminCommand kExportXlsCommand;
 extern const AdminCommand kRollsCommand;
 extern const AdminCommand kDeletedCommand;
 extern const AdminCommand kUndeleteCommand;
+extern const AdminCommand kCopyDatabaseCommand;
 bool adminCommandDraws(const char* name);
 
 static const std::array kCommands{
-    kNewDatabaseCommand,  kCapitalsCommand, kPinyinCommand,    kQrPbmCommand,
-    kGlossaryCommand,     kBackupCommand,   kRestoreCommand,   kRenderPdfCommand,
-    kPrintCommand,        kTestSheetCommand, kSeedInvoicesCommand, kQueryCommand,
-    kExportXlsCommand,    kRollsCommand,    kDeletedCommand,   kUndeleteCommand,
+    kNewDatabaseCommand, kCopyDatabaseCommand, kCapitalsCommand, kPinyinCommand,    kQrPbmCommand,
+    kGlossaryCommand,    kBackupCommand,       kRestoreCommand,  kRenderPdfCommand, kPrintCommand,
+    kTestSheetCommand,   kSeedInvoicesCommand, kQueryCommand,    kExportXlsCommand, kRollsCommand,
+    kDeletedCommand,     kUndeleteCommand,
 };
 
 // Where a command reads its program folder: as its first word (PROGRAM_FOLDER ...), as an

@@ -1,7 +1,9 @@
 #include "maintenance/ui/backup_dialog.h"
 
-#include "maintenance/backup.h"
 #include "data/dbhouse.h"
+#include "data/schema.h"
+#include "maintenance/backup.h"
+#include "maintenance/server_backup.h"
 #include "maintenance/ui/folder_chooser.h"
 #include "maintenance/ui/volumes.h"
 #include "platform/global.h"
@@ -58,6 +60,18 @@ TFormxtbf::TFormxtbf(TGlobal& global, Tdbhouse& house, QWidget* parent)
     BitBtn2 = platform::named(new QPushButton(QStringLiteral("恢复..."), this), "BitBtn2");
     BitBtn3 = platform::named(new QPushButton(QStringLiteral("关闭"), this), "BitBtn3");
     BitBtn1->setDefault(true);
+    Label2 = platform::named(new QLabel(this), "Label2");
+    Label2->setWordWrap(true);
+    if (onServer()) {
+        const platform::DatabaseSettings server = global_.databaseSettings();
+        Label2->setText(QStringLiteral("备份对象：数据库服务器 %1 端口 %2 上的数据库 %3")
+                            .arg(server.host.isEmpty() ? QStringLiteral("（本机）") : server.host)
+                            .arg(server.port)
+                            .arg(server.name));
+    } else {
+        Label2->setText(QStringLiteral("备份对象：本机的数据库文件 %1")
+                            .arg(QLatin1String(data::kDatabaseFileName)));
+    }
 
     auto* choices = new QVBoxLayout;
     choices->addWidget(RadioButton1);
@@ -79,6 +93,7 @@ TFormxtbf::TFormxtbf(TGlobal& global, Tdbhouse& house, QWidget* parent)
     page->addLayout(top);
     page->addSpacing(8);
     page->addLayout(path);
+    page->addWidget(Label2);
     page->addSpacing(8);
     page->addLayout(buttons);
     setAccessibleName(windowTitle());
@@ -175,7 +190,26 @@ maintenance::CopyProgress TFormxtbf::progressWindow(const QString& label) {
     };
 }
 
+bool TFormxtbf::onServer() const {
+    return house_.store() == sql::Store::Server;
+}
+
+void TFormxtbf::backupServer() {
+    try {
+        const maintenance::ServerBacked backed = maintenance::backupServer(
+            house_, global_.databaseSettings(), Edit1->text(), platform::programFolder());
+        notice(maintenance::serverBackedText(backed));
+        accept();
+    } catch (const maintenance::BackupError& e) {
+        notice(e.text());
+    }
+}
+
 void TFormxtbf::BitBtn1Click() {
+    if (onServer()) {
+        backupServer();
+        return;
+    }
     try {
         const maintenance::Backed backed = maintenance::backupDatabase(
             house_, global_.databasePassword(), Edit1->text(), platform::programFolder(),

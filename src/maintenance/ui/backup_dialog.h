@@ -40,6 +40,7 @@ public:
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     QPushButton* BitBtn3;
+    QLabel* Label2; // which store is backed up: the database file or the server's database
 
 signals:
     // The database file was replaced (or closed and opened again): every view of it must
@@ -53,6 +54,10 @@ private:
     // Edit1KeyPress: only digits, ASCII letters and Backspace are typed into the path.
     bool Edit1KeyPress(QEvent* event);
     void notice(const QString& text);
+    // The data are on a server: backed up with its dump, restored from one.
+    bool onServer() const;
+    void backupServer();
+    void restoreServer();
     // A progress window with a cancel button, shown only when the copy takes a while.
     maintenance::CopyProgress progressWindow(const QString& label);
 

@@ -2,8 +2,9 @@
 // place of the database.
 
 #include "data/dbhouse.h"
-#include "maintenance/restore.h"
 #include "data/schema.h"
+#include "maintenance/restore.h"
+#include "maintenance/server_backup.h"
 #include "maintenance/ui/backup_dialog.h"
 #include "platform/global.h"
 #include "platform/program_folder.h"
@@ -16,10 +17,12 @@
 
 namespace {
 
-QString askForBackupFile(QWidget* parent, const QString& folder) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("选择要恢复的备份文件"), folder,
-                                        QStringLiteral("数据库备份 (*.mdb);;所有文件 (*)"), nullptr,
-                                        QFileDialog::DontUseNativeDialog);
+QString askForBackupFile(QWidget* parent, const QString& folder, bool server) {
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("选择要恢复的备份文件"), folder,
+        server ? QStringLiteral("数据库服务器的备份 (*.dump);;所有文件 (*)")
+               : QStringLiteral("数据库备份 (*.mdb);;所有文件 (*)"),
+        nullptr, QFileDialog::DontUseNativeDialog);
 }
 
 QString question(const QString& file, const maintenance::BackupSummary& summary) {
@@ -38,10 +41,27 @@ QString question(const QString& file, const maintenance::BackupSummary& summary)
 void TFormxtbf::BitBtn2Click() {
     const QString folder = QFileInfo(Edit1->text().trimmed()).isDir() ? Edit1->text().trimmed()
                                                                       : platform::programFolder();
-    const QString file =
-        chooseBackupFile ? chooseBackupFile(this, folder) : askForBackupFile(this, folder);
+    const QString file = chooseBackupFile ? chooseBackupFile(this, folder)
+                                          : askForBackupFile(this, folder, onServer());
     if (file.isEmpty())
         return;
+    if (onServer()) {
+        if (!platform::confirm(
+                this,
+                QStringLiteral("备份文件：%1\n\n恢复后，数据库服务器上的数据将被这个备份代替，"
+                               "恢复前其他座席都要退出本程序。\n\n确定要恢复吗？")
+                    .arg(QDir::toNativeSeparators(file))))
+            return;
+        try {
+            maintenance::restoreServer(house_, global_.databaseSettings(), file);
+            emit databaseReplaced();
+            notice(QStringLiteral("数据恢复完毕。"));
+            accept();
+        } catch (const maintenance::BackupError& e) {
+            notice(e.text());
+        }
+        return;
+    }
     const QString key = global_.databasePassword();
     const QString database = platform::programFile(QString::fromLatin1(data::kDatabaseFileName));
     maintenance::BackupSummary summary;
