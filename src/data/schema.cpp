@@ -368,6 +368,15 @@ void checkServerSchema(const QSqlDatabase& db) {
                             .arg(version));
 }
 
+QStringList keptTables() {
+    QStringList names;
+    for (const Table& table : tables()) {
+        if (QLatin1String(table.name) != QLatin1String("sw_djbdy"))
+            names << QString::fromLatin1(table.name);
+    }
+    return names;
+}
+
 int currentSchemaVersion() {
     return kSchemaVersion;
 }

@@ -64,6 +64,11 @@ void upgradeSchema(QSqlDatabase& db);
 // data::OpenError when an index cannot be dropped or built.
 void rebuildInvoiceIndexesAfter(QSqlDatabase& db, const std::function<void()>& fill);
 
+// The tables that keep the shop's data, parents first: every table of the current schema but
+// the print staging, which holds nothing between two prints (and on a server is each seat's
+// own). What a copy or a server's backup takes.
+QStringList keptTables();
+
 // The server store: a PostgreSQL database that several seats share.
 // The statements that make the current schema on a server: tables, indexes and the version.
 QStringList serverSchemaStatements();

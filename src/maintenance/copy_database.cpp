@@ -21,16 +21,6 @@ namespace maintenance {
 
 namespace {
 
-// The tables copied, parents first. The print staging (sw_djbdy) holds nothing between two
-// prints, and on a server each seat's is its own, so it is not copied.
-QStringList copiedTables() {
-    QStringList names = {QStringLiteral("zgxxb"), QStringLiteral("sw_dwmcb"),
-                         QStringLiteral("sw_jyxmb"), QStringLiteral("sw_djb")};
-    for (const data::FormTable& table : data::kFormTables)
-        names << QString::fromLatin1(table.name.data(), static_cast<qsizetype>(table.name.size()));
-    return names;
-}
-
 // The column of a list of names whose pinyin sort key a server keeps in pxjz.
 QString sortedName(const QString& table) {
     if (table == QLatin1String("zgxxb"))
@@ -193,7 +183,7 @@ CopyOutcome copyDatabase(const QString& fromFolder, const QString& toFolder) {
         throw data::OpenError(QStringLiteral("源和目标是同一个数据库：%1。").arg(from.said));
     QSqlDatabase& source = from.house->democnn;
     QSqlDatabase& target = to.house->democnn;
-    const QStringList tables = copiedTables();
+    const QStringList tables = data::keptTables();
     CopyOutcome outcome{from.said, to.said, {}};
 
     if (!target.transaction())

@@ -3,6 +3,7 @@
 #include "data/dbhouse.h"
 #include "data/errors.h"
 #include "data/form_tables.h"
+#include "data/schema.h"
 #include "data/statements.h"
 #include "maintenance/backup.h"
 
@@ -19,14 +20,6 @@
 namespace maintenance {
 
 namespace {
-
-QStringList tables() {
-    QStringList names = {QStringLiteral("zgxxb"), QStringLiteral("sw_dwmcb"),
-                         QStringLiteral("sw_jyxmb"), QStringLiteral("sw_djb")};
-    for (const data::FormTable& table : data::kFormTables)
-        names << QString::fromLatin1(table.name.data(), static_cast<qsizetype>(table.name.size()));
-    return names;
-}
 
 QSqlQuery run(QSqlDatabase& db, const QString& text) {
     QSqlQuery query(db);
@@ -86,7 +79,7 @@ void runTool(const QString& program, const QStringList& arguments, const QProces
 
 std::vector<std::pair<QString, qint64>> countRows(QSqlDatabase& db) {
     std::vector<std::pair<QString, qint64>> counts;
-    for (const QString& table : tables()) {
+    for (const QString& table : data::keptTables()) {
         QSqlQuery query = run(db, QString::fromLatin1(sql::kCopyCount).arg(table));
         counts.emplace_back(table, query.next() ? query.value(0).toLongLong() : 0);
     }
