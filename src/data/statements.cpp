@@ -1,6 +1,7 @@
 #include "data/statements.h"
 
 #include <QStringList>
+#include <cstring>
 
 namespace sql {
 
@@ -34,8 +35,10 @@ QString text(Statement statement, Store store) {
 
 QString line(const char* line, Store store) {
     if (store == Store::Server) {
+        // By the text, not the pointer: two translation units may hold the same line's text
+        // apart (a sanitizer's build keeps every literal whole).
         for (const ServerLine& entry : kServerLines) {
-            if (entry.file == line)
+            if (std::strcmp(entry.file, line) == 0)
                 return QString::fromUtf8(entry.server);
         }
     }
