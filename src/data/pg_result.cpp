@@ -199,6 +199,23 @@ ServerStatement serverStatement(const QString& sql) {
     out.text.reserve(n + 16);
     QHash<QString, int> numbers;
     qsizetype i = 0;
+    // Past the quote that closes the one at i, a doubled quote standing for itself (and, with
+    // escapes, a backslash for the character after it).
+    auto closingQuote = [&](unsigned char quote, bool escapes) {
+        qsizetype j = i + 1;
+        while (j < n) {
+            if (escapes && at(j) == '\\') {
+                j += 2;
+            } else if (at(j) == quote) {
+                if (at(j + 1) != quote)
+                    return j + 1;
+                j += 2;
+            } else {
+                ++j;
+            }
+        }
+        return j;
+    };
     auto copyTo = [&](qsizetype end) {
         end = std::min(end, n);
         out.text.append(in.constData() + i, end - i);
@@ -211,35 +228,9 @@ ServerStatement serverStatement(const QString& sql) {
             // E'...' takes backslash escapes; other literals only doubled quotes.
             const bool escapes = i > 0 && (at(i - 1) == 'E' || at(i - 1) == 'e') &&
                                  !(i > 1 && identifierChar(at(i - 2)));
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (escapes && at(j) == '\\') {
-                    j += 2;
-                } else if (at(j) == '\'') {
-                    if (at(j + 1) != '\'') {
-                        ++j;
-                        break;
-                    }
-                    j += 2;
-                } else {
-                    ++j;
-                }
-            }
-            copyTo(j);
+            copyTo(closingQuote('\'', escapes));
         } else if (c == '"') {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (at(j) == '"') {
-                    if (at(j + 1) != '"') {
-                        ++j;
-                        break;
-                    }
-                    j += 2;
-                } else {
-                    ++j;
-                }
-            }
-            copyTo(j);
+            copyTo(closingQuote('"', false));
         } else if (c == '-' && at(i + 1) == '-') {
             const qsizetype end = in.indexOf('\n', i);
             copyTo(end < 0 ? n : end + 1);

@@ -91,13 +91,18 @@ struct Step {
 #s, sql::s, __VA_ARGS__                                                                    \
     }
 
-// An invoice's bindings from some of its texts, every figure not given 0.
-Bindings invoiceOf(invoice::InvoiceTexts texts) {
+// Some of an invoice's texts, every figure not given 0.
+invoice::InvoiceTexts withZeroFigures(invoice::InvoiceTexts texts) {
     for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
         if (column.kind == data::ColumnKind::Figure && !texts.count(column.name))
             texts[std::string(column.name)] = QStringLiteral("0");
     }
-    return invoice::invoiceBindings(texts);
+    return texts;
+}
+
+// An invoice's bindings from some of its texts, every figure not given 0.
+Bindings invoiceOf(const invoice::InvoiceTexts& texts) {
+    return invoice::invoiceBindings(withZeroFigures(texts));
 }
 
 const QString kNow = QStringLiteral("2026-12-14 10:00:00");
@@ -463,12 +468,8 @@ TEST(Seats, ASeatReconnectsAfterTheServerRestarted) {
 
     // A save the server went away in the middle of: nothing of it is stored, and it is not
     // reported as saved; the clerk saves again once the server is back.
-    invoice::InvoiceTexts texts = {
-        {"jdph", "断线1"}, {"kprq", "2026-12-14"}, {"fkdw", "断线公司"}, {"je", "10"}};
-    for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
-        if (column.kind == data::ColumnKind::Figure && !texts.count(column.name))
-            texts[std::string(column.name)] = QStringLiteral("0");
-    }
+    invoice::InvoiceTexts texts = withZeroFigures(
+        {{"jdph", "断线1"}, {"kprq", "2026-12-14"}, {"fkdw", "断线公司"}, {"je", "10"}});
     bool cut = false;
     EXPECT_THROW(invoice::saveInvoice(db.house, texts, 0,
                                       [&] {
@@ -614,12 +615,11 @@ TEST(ServerSetUp, TheOwnerMakesTheTablesAndTheSeatsOnlyUseThem) {
     settings.sslMode = QStringLiteral("disable");
     Tdbhouse house;
     house.openServer(settings);
-    invoice::InvoiceTexts texts = {
-        {"jdph", "S1"}, {"kprq", "2026-12-14"}, {"fkdw", "座位公司"}, {"je", "5"}, {"pm1", "餐费"}};
-    for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
-        if (column.kind == data::ColumnKind::Figure && !texts.count(column.name))
-            texts[std::string(column.name)] = QStringLiteral("0");
-    }
+    invoice::InvoiceTexts texts = withZeroFigures({{"jdph", "S1"},
+                                                   {"kprq", "2026-12-14"},
+                                                   {"fkdw", "座位公司"},
+                                                   {"je", "5"},
+                                                   {"pm1", "餐费"}});
     invoice::saveInvoice(house, texts, 0);
     EXPECT_EQ(house.count(sql::kCountPayersByName, {{":dwmc", "座位公司"}}), 1);
     EXPECT_EQ(house.count(sql::kCountOperatorsByNumber, {{":py", "005"}}), 1);

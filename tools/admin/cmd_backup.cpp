@@ -77,7 +77,10 @@ template <class Work> int onProgram(const QStringList& args, QTextStream& err, W
     return 1;
 }
 
-int backup(const QStringList& args, QTextStream& out, QTextStream& err) {
+// Runs `onItsServer` when the settings of the program folder `args[0]` name a server, else
+// `onItsFile` on its database file; reports any failure on `err`. Returns the exit status.
+template <class ServerWork, class FileWork>
+int onStore(const QStringList& args, QTextStream& err, ServerWork onItsServer, FileWork onItsFile) {
     if (args.size() != 2)
         return kUsageStatus;
     std::optional<platform::DatabaseSettings> server;
@@ -88,41 +91,40 @@ int backup(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 1;
     }
     if (server)
-        return onServer(*server, err, [&](Tdbhouse& house) {
+        return onServer(*server, err, [&](Tdbhouse& house) { onItsServer(*server, house); });
+    return onProgram(args, err, onItsFile);
+}
+
+int backup(const QStringList& args, QTextStream& out, QTextStream& err) {
+    return onStore(
+        args, err,
+        [&](const platform::DatabaseSettings& server, Tdbhouse& house) {
             const maintenance::ServerBacked backed =
-                maintenance::backupServer(house, *server, QFileInfo(args[1]).absoluteFilePath(),
+                maintenance::backupServer(house, server, QFileInfo(args[1]).absoluteFilePath(),
                                           QFileInfo(args[0]).absoluteFilePath());
             out << maintenance::serverBackedText(backed) << '\n';
+        },
+        [&](const Program& program, Tdbhouse& house) {
+            // A folder named on the command line is where the shell stands, not
+            // in the program folder as a name typed into the dialog is.
+            const maintenance::Backed backed = maintenance::backupDatabase(
+                house, program.key, QFileInfo(args[1]).absoluteFilePath(), program.folder);
+            out << maintenance::backedText(backed) << '\n' << "备份文件：" << backed.file << '\n';
         });
-    return onProgram(args, err, [&](const Program& program, Tdbhouse& house) {
-        // A folder named on the command line is where the shell stands, not
-        // in the program folder as a name typed into the dialog is.
-        const maintenance::Backed backed = maintenance::backupDatabase(
-            house, program.key, QFileInfo(args[1]).absoluteFilePath(), program.folder);
-        out << maintenance::backedText(backed) << '\n' << "备份文件：" << backed.file << '\n';
-    });
 }
 
 int restore(const QStringList& args, QTextStream& out, QTextStream& err) {
-    if (args.size() != 2)
-        return kUsageStatus;
-    std::optional<platform::DatabaseSettings> server;
-    try {
-        server = serverOf(args[0]);
-    } catch (const std::exception& e) {
-        err << "piaoju-admin: " << e.what() << '\n';
-        return 1;
-    }
-    if (server)
-        return onServer(*server, err, [&](Tdbhouse& house) {
-            maintenance::restoreServer(house, *server, QFileInfo(args[1]).absoluteFilePath());
+    return onStore(
+        args, err,
+        [&](const platform::DatabaseSettings& server, Tdbhouse& house) {
+            maintenance::restoreServer(house, server, QFileInfo(args[1]).absoluteFilePath());
             out << QStringLiteral("已用备份恢复数据库服务器上的数据。") << '\n';
+        },
+        [&](const Program& program, Tdbhouse& house) {
+            const maintenance::Restored restored =
+                maintenance::restoreDatabase(house, program.database, args[1], program.key);
+            out << maintenance::restoredText(restored) << '\n';
         });
-    return onProgram(args, err, [&](const Program& program, Tdbhouse& house) {
-        const maintenance::Restored restored =
-            maintenance::restoreDatabase(house, program.database, args[1], program.key);
-        out << maintenance::restoredText(restored) << '\n';
-    });
 }
 
 } // namespace
