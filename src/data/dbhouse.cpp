@@ -306,8 +306,18 @@ const QSqlQuery& Tdbhouse::execute(sql::Statement statement, const Bindings& bin
     checkSameFile();
     ensureConnected();
     Prepared& p = prepared(textOf(statement));
-    if (!execPrepared(p.query, withSortKey(statement, bindings)))
-        fail(p.query.lastError());
+    const Bindings bound = withSortKey(statement, bindings);
+    // On the server a statement outside a transaction is a transaction of its own: one that
+    // another seat's got in the way of (a serialization failure, a deadlock) did nothing and is
+    // run again, as transact() runs a body again.
+    for (int attempt = 1; !execPrepared(p.query, bound); ++attempt) {
+        const QSqlError error = p.query.lastError();
+        if (store_ != sql::Store::Server || inTransaction_ || !data::isRetryable(error))
+            fail(error);
+        if (attempt >= kTransactionAttempts)
+            throw conflictAfterAttempts(data::messageOf(error));
+        pauseAfterConflict(attempt);
+    }
     return p.query;
 }
 
@@ -413,16 +423,23 @@ void Tdbhouse::transact(const std::function<void()>& body) {
             return;
         } catch (const data::ConflictError& e) {
             if (attempt >= kTransactionAttempts)
-                throw data::ConflictError(
-                    QStringLiteral("其他收款台正在修改同样的数据，试了 %1 次仍未完成，"
-                                   "请稍后再试。（%2）")
-                        .arg(kTransactionAttempts)
-                        .arg(e.message()));
+                throw conflictAfterAttempts(e.message());
         }
-        // Seats that collided wait different times before they try again.
-        QThread::msleep(
-            static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 20) * attempt));
+        pauseAfterConflict(attempt);
     }
+}
+
+data::ConflictError Tdbhouse::conflictAfterAttempts(const QString& reason) {
+    return data::ConflictError(
+        QStringLiteral("其他收款台正在修改同样的数据，试了 %1 次仍未完成，请稍后再试。（%2）")
+            .arg(kTransactionAttempts)
+            .arg(reason));
+}
+
+void Tdbhouse::pauseAfterConflict(int attempt) {
+    // Seats that collided wait different times before they try again.
+    QThread::msleep(
+        static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 20) * attempt));
 }
 
 QStringList Tdbhouse::copyColumns(sql::Statement statement) {

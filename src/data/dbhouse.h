@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+namespace data {
+class ConflictError;
+}
+
 // One named parameter: the name as the statement writes it (":py") and its value.
 using Binding = std::pair<QString, QVariant>;
 using Bindings = std::vector<Binding>;
@@ -144,6 +148,10 @@ private:
     void ensureConnected();
     // The error to throw for a failed statement, its connection dropped when it broke.
     [[noreturn]] void fail(const QSqlError& error);
+    // What transact() and execute() say when other seats got in the way every time; the wait
+    // before the next attempt.
+    static data::ConflictError conflictAfterAttempts(const QString& reason);
+    static void pauseAfterConflict(int attempt);
     void checkWritable(const QString& path);
     void dropStatements();
     // Throws data::DatabaseReplacedError when the file at the opened path is another file now.

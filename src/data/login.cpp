@@ -24,3 +24,29 @@ void setOperatorPassword(Tdbhouse& house, const QString& number, const QString& 
 }
 
 } // namespace data
+
+namespace data {
+
+QVariant addOperator(Tdbhouse& house, const NewOperator& op,
+                     const std::function<void()>& afterCheck) {
+    // Hashed once, outside the transaction: it is slow on purpose, and a run again needs the
+    // same row.
+    const QString hash = hashPassword(op.password);
+    QVariant iid;
+    house.transact([&] {
+        iid = QVariant();
+        if (house.count(sql::kCountOperatorsByNumber, {{QStringLiteral(":py"), op.number}}) != 0)
+            return;
+        if (afterCheck)
+            afterCheck();
+        iid = house
+                  .execute(sql::kInsertOperator, {{QStringLiteral(":py"), op.number},
+                                                  {QStringLiteral(":zgxm"), op.name},
+                                                  {QStringLiteral(":bz"), op.type},
+                                                  {QStringLiteral(":mm"), hash}})
+                  .lastInsertId();
+    });
+    return iid;
+}
+
+} // namespace data

@@ -1,5 +1,6 @@
 #include "data/dbhouse.h"
 #include "data/errors.h"
+#include "data/login.h"
 #include "data/statements.h"
 #include "forms/forms.h"
 #include "invoice/save_invoice.h"
@@ -20,11 +21,14 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 
 // Lists of texts are compared line by line in the tests below; gtest shows the first that
 // differs.
@@ -456,6 +460,60 @@ TEST(Seats, AConflictingTransactionIsRunAgainAndListsOnce) {
     });
     EXPECT_EQ(attempts, 2);
     EXPECT_EQ(first.house.count(sql::kCountPayersByName, {payer[0]}), 1);
+}
+
+// Two seats listing an operator of the same number at once: the one that checked before the
+// other committed checks again, and refuses.
+TEST(Seats, TwoSeatsCannotListOneOperatorNumberTwice) {
+    TestServerDatabase first;
+    Tdbhouse second;
+    second.openServer(first.settings());
+    const data::NewOperator op{"017", "张三", "收款员", "mima17"};
+    int checks = 0;
+    const QVariant iid = data::addOperator(first.house, op, [&] {
+        if (++checks == 1) {
+            EXPECT_TRUE(data::addOperator(second, {"017", "李四", "收款员", "mima18"}).isValid());
+        }
+    });
+    EXPECT_FALSE(iid.isValid());
+    EXPECT_EQ(checks, 1); // the second attempt found the number taken before its insert
+    EXPECT_EQ(first.house.count(sql::kCountOperatorsByNumber, {{":py", "017"}}), 1);
+    EXPECT_TRUE(data::operatorPasswordMatches(first.house, "017", "mima18"));
+}
+
+// A statement outside any transaction that another seat's transaction got in the way of (here:
+// two seats changing one operator's password) is run again, not reported as an error.
+TEST(Seats, AStatementOfItsOwnIsRunAgainAfterAConflict) {
+    TestServerDatabase first;
+    std::thread other;
+    std::atomic<bool> done = false;
+    first.house.transact([&] {
+        data::setOperatorPassword(first.house, "005", "first");
+        other = std::thread([&] {
+            try {
+                Tdbhouse second;
+                second.openServer(first.settings());
+                // Waits for the first seat's row lock, then finds the row changed since it
+                // began.
+                data::setOperatorPassword(second, "005", "second");
+                done = true;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
+        // Commits only once the other seat waits for the row.
+        for (int i = 0; i < 500; ++i) {
+            const QString waiting = PostgresServer::shared().psqlRows(
+                first.name, "select count(*) from pg_stat_activity where wait_event_type = "
+                            "'Lock' and datname = current_database()");
+            if (waiting == QLatin1String("1"))
+                break;
+            QThread::msleep(10);
+        }
+    });
+    other.join();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(data::operatorPasswordMatches(first.house, "005", "second"));
 }
 
 // The server restarted under an open program: the next read reconnects; a transaction the

@@ -1,7 +1,7 @@
 // The base-data tab's saves and deletes.
 
 #include "data/dbhouse.h"
-#include "data/passwords.h"
+#include "data/login.h"
 #include "platform/prompt.h"
 #include "platform/ui/grid.h"
 #include "reference/pinyin.h"
@@ -122,18 +122,12 @@ void BaseDataTab::SpeedButton17Click() {
         refuse(QStringLiteral("登密码和确认密码不相同，不能保存数据！"), Edit20);
         return;
     }
-    const QString number = Edit18->text();
-    if (house_.count(sql::kCountOperatorsByNumber, {{QStringLiteral(":py"), number}}) != 0) {
+    const QVariant iid = data::addOperator(
+        house_, {Edit18->text(), Edit17->text(), ComboBox3->currentText(), Edit19->text()});
+    if (!iid.isValid()) {
         refuse(QStringLiteral("员工编号相同，不能保存！"), Edit18);
         return;
     }
-    const QVariant iid = house_
-                             .execute(sql::kInsertOperator,
-                                      {{QStringLiteral(":py"), number},
-                                       {QStringLiteral(":zgxm"), Edit17->text()},
-                                       {QStringLiteral(":bz"), ComboBox3->currentText()},
-                                       {QStringLiteral(":mm"), data::hashPassword(Edit19->text())}})
-                             .lastInsertId();
     showOperators();
     DBGrid4->showRowWhere("iid", iid);
     emit operatorsChanged();
