@@ -462,6 +462,28 @@ TEST(Seats, AConflictingTransactionIsRunAgainAndListsOnce) {
     EXPECT_EQ(first.house.count(sql::kCountPayersByName, {payer[0]}), 1);
 }
 
+// The query a seat shows has the invoices other seats saved since, at its next refresh.
+TEST(Seats, TheNextRefreshShowsWhatOtherSeatsSaved) {
+    TestServerDatabase first;
+    Tdbhouse second;
+    second.openServer(first.settings());
+    const query::InvoiceQuery q = query::buildInvoiceQuery({}, sql::Store::Server);
+    invoice::saveInvoice(
+        first.house,
+        withZeroFigures({{"jdph", "A1"}, {"kprq", "2026-12-14"}, {"fkdw", "甲"}, {"je", "1.10"}}),
+        0);
+    EXPECT_EQ(query::runInvoiceQuery(first.house, q, first.house.qdjcx).count, 1);
+    invoice::saveInvoice(
+        second,
+        withZeroFigures({{"jdph", "B1"}, {"kprq", "2026-12-14"}, {"fkdw", "乙"}, {"je", "2.20"}}),
+        0);
+    const query::InvoiceSummary summary = query::runInvoiceQuery(first.house, q, first.house.qdjcx);
+    EXPECT_EQ(summary.count, 2);
+    EXPECT_DOUBLE_EQ(summary.total, 3.30);
+    ASSERT_EQ(first.house.qdjcx.rowCount(), 2);
+    EXPECT_EQ(first.house.qdjcx.record(1).value("jdph").toString(), "B1");
+}
+
 // Two seats listing an operator of the same number at once: the one that checked before the
 // other committed checks again, and refuses.
 TEST(Seats, TwoSeatsCannotListOneOperatorNumberTwice) {
