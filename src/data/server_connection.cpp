@@ -17,9 +17,11 @@ void connectToServer(QSqlDatabase& db, const platform::DatabaseSettings& setting
     db.setUserName(settings.user);
     db.setPassword(settings.password);
     // The seat is named on the server (who is connected, for a restore) by its machine.
-    QStringList options = {
-        QStringLiteral("connect_timeout=5"), QStringLiteral("sslmode=") + settings.sslMode,
-        QStringLiteral("application_name=piaoju ") + QSysInfo::machineHostName().left(40)};
+    QStringList options = {QStringLiteral("connect_timeout=5"),
+                           QStringLiteral("application_name=piaoju ") +
+                               QSysInfo::machineHostName().left(40)};
+    if (!settings.sslMode.isEmpty())
+        options << QStringLiteral("sslmode=") + settings.sslMode;
     if (!settings.sslRootCert.isEmpty())
         options << QStringLiteral("sslrootcert=") + settings.sslRootCert;
     if (!settings.service.isEmpty())

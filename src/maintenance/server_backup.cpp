@@ -49,7 +49,7 @@ QProcessEnvironment toolEnvironment(const platform::DatabaseSettings& s, const Q
             env.insert(QLatin1String(name), value);
     };
     put("PGHOST", s.host);
-    put("PGPORT", QString::number(s.port));
+    put("PGPORT", s.port > 0 ? QString::number(s.port) : QString());
     put("PGDATABASE", database);
     put("PGUSER", s.user);
     put("PGSSLMODE", s.sslMode);

@@ -166,6 +166,14 @@ platform::DatabaseSettings TGlobal::databaseSettings() const {
     }
     if (settings.driver == platform::DatabaseSettings::Driver::SqlCipher)
         return settings;
+    // A service of the server's service file names what the file leaves out: then no default
+    // of ours stands in its way.
+    if (const auto service = text("Service"); service && !service->isEmpty()) {
+        settings.service = *service;
+        settings.port = 0;
+        settings.name.clear();
+        settings.sslMode.clear();
+    }
     if (const auto host = text("Host"))
         settings.host = *host;
     if (const auto port = text("Port"); port && !port->isEmpty()) {
@@ -193,8 +201,6 @@ platform::DatabaseSettings TGlobal::databaseSettings() const {
     }
     if (const auto file = text("SslRootCert"))
         settings.sslRootCert = *file;
-    if (const auto service = text("Service"))
-        settings.service = *service;
     // The password is taken as it stands: blanks may be part of it.
     if (const auto raw = ini.value(platform::kDatabaseSection, "Password")) {
         const auto password = decodeValue(*raw);

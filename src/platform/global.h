@@ -24,6 +24,8 @@ public:
 struct DatabaseSettings {
     enum class Driver { SqlCipher, PostgreSql };
     Driver driver = Driver::SqlCipher;
+    // With a `service` named, a port of 0 and an empty name or SSL mode are the service file's
+    // (or the server's defaults).
     QString host;
     int port = 5432;
     QString name = QStringLiteral("piaoju");

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -720,6 +721,57 @@ TEST(ServerSetUp, TheOwnerMakesTheTablesAndTheSeatsOnlyUseThem) {
                                   "alter table sw_djb add column x integer"}) {
         QSqlQuery query(house.democnn);
         EXPECT_FALSE(query.exec(QString::fromLatin1(statement))) << statement;
+    }
+}
+
+// The seat's password may stay out of the settings: in the server's password file, or, with the
+// rest of the connection, in a service of the server's service file.
+TEST(ServerSetUp, ThePasswordMayComeFromThePasswordFileOrAService) {
+    TestServerDatabase db;
+    const platform::DatabaseSettings full = db.settings();
+    QTemporaryDir dir;
+    QString password = full.password;
+    password.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+        .replace(QLatin1String(":"), QLatin1String("\\:"));
+    writeFile(dir.filePath("pgpass"),
+              QStringLiteral("*:*:%1:%2:%3\n").arg(full.name, full.user, password).toUtf8());
+    QFile::setPermissions(dir.filePath("pgpass"), QFile::ReadOwner | QFile::WriteOwner);
+    writeFile(dir.filePath("services"),
+              QStringLiteral("[shop]\nhost=%1\nport=%2\ndbname=%3\nuser=%4\nsslmode=disable\n")
+                  .arg(full.host)
+                  .arg(full.port)
+                  .arg(full.name, full.user)
+                  .toUtf8());
+    struct Environment {
+        Environment(const QString& passfile, const QString& services) {
+            qputenv("PGPASSFILE", passfile.toLocal8Bit());
+            qputenv("PGSERVICEFILE", services.toLocal8Bit());
+        }
+        ~Environment() {
+            qunsetenv("PGPASSFILE");
+            qunsetenv("PGSERVICEFILE");
+        }
+    };
+    platform::DatabaseSettings noPassword = full;
+    noPassword.password.clear();
+    platform::DatabaseSettings service;
+    service.driver = platform::DatabaseSettings::Driver::PostgreSql;
+    service.service = QStringLiteral("shop");
+    service.port = 0;
+    service.name.clear();
+    service.sslMode.clear();
+    {
+        // Without the file the server wants a password, so the one that works came from it.
+        const Environment none(dir.filePath("missing"), dir.filePath("missing"));
+        Tdbhouse house;
+        EXPECT_THROW(house.openServer(noPassword), data::OpenError);
+    }
+    const Environment files(dir.filePath("pgpass"), dir.filePath("services"));
+    for (const platform::DatabaseSettings& settings : {noPassword, service}) {
+        SCOPED_TRACE(settings.service.toStdString());
+        Tdbhouse house;
+        house.openServer(settings);
+        EXPECT_EQ(house.count(sql::kCountOperatorsByNumber, {{":py", "005"}}), 1);
     }
 }
 

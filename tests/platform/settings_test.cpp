@@ -310,6 +310,18 @@ TEST(Settings, TheDatabaseSectionNamesTheStore) {
         EXPECT_EQ(s.sslMode, QStringLiteral("prefer"));
         EXPECT_TRUE(s.host.isEmpty() && s.user.isEmpty() && s.password.isEmpty());
     }
+    {
+        // A service of the server's service file: what the settings leave out is the file's.
+        TempProgram program;
+        writeFile(program.file("piaoju.ini"), "[Database]\nDriver=postgresql\nService=shop\n");
+        platform::DatabaseSettings s = TGlobal().databaseSettings();
+        EXPECT_EQ(s.service, QStringLiteral("shop"));
+        EXPECT_TRUE(s.port == 0 && s.name.isEmpty() && s.sslMode.isEmpty());
+        writeFile(program.file("piaoju.ini"),
+                  "[Database]\nDriver=postgresql\nService=shop\nPort=6000\nName=店\n");
+        s = TGlobal().databaseSettings();
+        EXPECT_TRUE(s.port == 6000 && s.name == QStringLiteral("店") && s.sslMode.isEmpty());
+    }
     struct Refused {
         const char* file;
         const char* key;

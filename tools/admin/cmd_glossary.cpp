@@ -104,8 +104,9 @@ int glossary(const QStringList& args, QTextStream& out, QTextStream&) {
            "program reads it and never writes, logs or shows it. `Driver` (数据库类型) is "
            "`sqlcipher`, the database file (the default), or `postgresql`, a server that several "
            "seats share: `Host`, `Port`, `Name`, `User`, `SslMode`, `SslRootCert` and `Service` "
-           "say which and how, and `Password` is then the server's password (empty: the "
-           "PostgreSQL password file's).\n";
+           "say which and how (with `Service`, a `Port`, `Name` or `SslMode` not written is the "
+           "service's), and `Password` is then the server's password (empty: the PostgreSQL "
+           "password file's or the service's).\n";
     const report::OffsetsNote& note = report::kOffsetsNote;
     const QString example = QStringLiteral("HP LaserJet 1020");
     out << "\n## Printer offsets (`piaoju.ini`, section `[" << report::kOffsetsSection

@@ -64,10 +64,15 @@ TFormxtbf::TFormxtbf(TGlobal& global, Tdbhouse& house, QWidget* parent)
     Label2->setWordWrap(true);
     if (onServer()) {
         const platform::DatabaseSettings server = global_.databaseSettings();
-        Label2->setText(QStringLiteral("备份对象：数据库服务器 %1 端口 %2 上的数据库 %3")
-                            .arg(server.host.isEmpty() ? QStringLiteral("（本机）") : server.host)
-                            .arg(server.port)
-                            .arg(server.name));
+        if (!server.service.isEmpty() && (server.port == 0 || server.name.isEmpty()))
+            Label2->setText(QStringLiteral("备份对象：服务“%1”所指的数据库服务器上的数据库")
+                                .arg(server.service));
+        else
+            Label2->setText(
+                QStringLiteral("备份对象：数据库服务器 %1 端口 %2 上的数据库 %3")
+                    .arg(server.host.isEmpty() ? QStringLiteral("（本机）") : server.host)
+                    .arg(server.port)
+                    .arg(server.name));
     } else {
         Label2->setText(QStringLiteral("备份对象：本机的数据库文件 %1")
                             .arg(QLatin1String(data::kDatabaseFileName)));
