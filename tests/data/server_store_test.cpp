@@ -16,6 +16,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -714,6 +715,12 @@ TEST(ServerSetUp, TheOwnerMakesTheTablesAndTheSeatsOnlyUseThem) {
         admin(&output, {QStringLiteral("query"), QStringLiteral("--code"), QStringLiteral("s")}),
         0);
     EXPECT_TRUE(output.contains(QStringLiteral("总记录数：1\n"))) << output.toStdString();
+    // A seat's print staging is its connection's own: the admin tool says it cannot print it.
+    QDir(program.folder()).mkpath(QStringLiteral("report"));
+    writeFile(program.file("report/st.rmf"), "");
+    EXPECT_EQ(admin(&output, {QStringLiteral("render-pdf"), program.file("out.pdf")}), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("只有暂存它的收款台看得到")))
+        << output.toStdString();
     const QString indexes = server.psqlRows(
         database, QStringLiteral("select indexdef from pg_indexes where indexname='sw_djb_jdph'"));
     EXPECT_TRUE(indexes.contains(QLatin1String("lower(jdph)"))) << indexes.toStdString();

@@ -2,6 +2,7 @@
 // the same code as the preview, and the printer calibration sheet.
 
 #include "command.h"
+#include "folder_database.h"
 
 #include "data/dbhouse.h"
 #include "invoice/invoice_report.h"
@@ -36,10 +37,13 @@ Staged stagedInvoice(const QString& folder) {
     if (!QFileInfo(invoice::templatePath(program)).isFile())
         throw std::runtime_error("报表模板没有找到！ (" +
                                  invoice::templatePath(program).toStdString() + ")");
-    const TGlobal settings(platform::executablePath());
     Tdbhouse house;
-    house.openConnection(QDir(program).filePath(QStringLiteral("kbwDemo.mdb")),
-                         settings.databasePassword());
+    openFolder(house, program);
+    // On a server each seat stages its invoice in a table of its own connection, which no
+    // other connection sees.
+    if (house.store() == sql::Store::Server)
+        throw std::runtime_error(
+            "数据库服务器上暂存的票据只有暂存它的收款台看得到：请在那个收款台的程序中打印。");
     const std::vector<report::DataRow> rows = invoice::qkdstRows(house);
     if (rows.empty())
         throw std::runtime_error(
