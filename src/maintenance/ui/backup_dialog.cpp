@@ -190,6 +190,31 @@ maintenance::CopyProgress TFormxtbf::progressWindow(const QString& label) {
     };
 }
 
+maintenance::ServerProgress TFormxtbf::serverProgressWindow(const QString& label) {
+    auto window = std::make_shared<QProgressDialog>(label, QStringLiteral("取消"), 0, 1000, this);
+    window->setWindowTitle(windowTitle());
+    window->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    window->setWindowModality(Qt::WindowModal);
+    window->setMinimumDuration(500);
+    window->setAutoReset(false);
+    window->setMinimumWidth(420);
+    return [window, label](maintenance::ServerStep step, qint64 done, qint64 total) {
+        using maintenance::ServerStep;
+        const QString what = step == ServerStep::Dump      ? QStringLiteral("正在导出数据...")
+                             : step == ServerStep::Restore ? QStringLiteral("正在读入备份...")
+                             : step == ServerStep::Count ? QStringLiteral("正在核对各表行数...")
+                                                         : QStringLiteral("正在完成...");
+        const QString text = label + QLatin1Char('\n') + what;
+        if (window->labelText() != text)
+            window->setLabelText(text);
+        window->setValue(total > 0 ? static_cast<int>(std::min(done, total) * 1000 / total) : 0);
+        // The tools run beside the program: the window paints and takes Esc and clicks while
+        // they work, whether they have got further or not.
+        QCoreApplication::processEvents();
+        return !window->wasCanceled();
+    };
+}
+
 bool TFormxtbf::onServer() const {
     return house_.store() == sql::Store::Server;
 }
@@ -197,7 +222,12 @@ bool TFormxtbf::onServer() const {
 void TFormxtbf::backupServer() {
     try {
         const maintenance::ServerBacked backed = maintenance::backupServer(
-            house_, global_.databaseSettings(), Edit1->text(), platform::programFolder());
+            house_, global_.databaseSettings(), Edit1->text(), platform::programFolder(),
+            serverProgressWindow(QStringLiteral("正在备份数据库服务器上的数据...")));
+        if (backed.outcome == maintenance::Outcome::Cancelled) {
+            notice(QStringLiteral("数据备份已取消，原来的备份没有改变。"));
+            return;
+        }
         notice(maintenance::serverBackedText(backed));
         accept();
     } catch (const maintenance::BackupError& e) {
