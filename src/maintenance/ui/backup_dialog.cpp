@@ -13,6 +13,7 @@
 #include "platform/ui/widgets.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -177,13 +178,30 @@ void TFormxtbf::notice(const QString& text) {
                                text);
 }
 
-maintenance::CopyProgress TFormxtbf::progressWindow(const QString& label) {
-    auto window = std::make_shared<QProgressDialog>(label, QStringLiteral("取消"), 0, 1000, this);
-    window->setWindowTitle(windowTitle());
+namespace {
+
+// The progress window of a backup or a restore, over `dialog`: Esc and Enter cancel, as its one
+// button does.
+std::shared_ptr<QProgressDialog> newProgressWindow(QDialog* dialog, const QString& label) {
+    auto window = std::make_shared<QProgressDialog>(label, QString(), 0, 1000, dialog);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), window.get());
+    cancel->setDefault(true);
+    window->setCancelButton(cancel);
+    // Esc closes the window wherever the focus is in it; closed is cancelled.
+    QObject::connect(window.get(), &QDialog::rejected, window.get(), &QProgressDialog::cancel);
+    window->setWindowTitle(dialog->windowTitle());
     window->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     window->setWindowModality(Qt::WindowModal);
     window->setMinimumDuration(500); // a small database is done before it would show
     window->setAutoReset(false);
+    window->setMinimumWidth(420);
+    return window;
+}
+
+} // namespace
+
+maintenance::CopyProgress TFormxtbf::progressWindow(const QString& label) {
+    auto window = newProgressWindow(this, label);
     return [window](qint64 done, qint64 total) {
         window->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
         return !window->wasCanceled();
@@ -191,14 +209,10 @@ maintenance::CopyProgress TFormxtbf::progressWindow(const QString& label) {
 }
 
 maintenance::ServerProgress TFormxtbf::serverProgressWindow(const QString& label) {
-    auto window = std::make_shared<QProgressDialog>(label, QStringLiteral("取消"), 0, 1000, this);
-    window->setWindowTitle(windowTitle());
-    window->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
-    window->setWindowModality(Qt::WindowModal);
-    window->setMinimumDuration(500);
-    window->setAutoReset(false);
-    window->setMinimumWidth(420);
-    return [window, label](maintenance::ServerStep step, qint64 done, qint64 total) {
+    auto window = newProgressWindow(this, label);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    return [window, started, label](maintenance::ServerStep step, qint64 done, qint64 total) {
         using maintenance::ServerStep;
         const QString what = step == ServerStep::Dump      ? QStringLiteral("正在导出数据...")
                              : step == ServerStep::Restore ? QStringLiteral("正在读入备份...")
@@ -208,9 +222,13 @@ maintenance::ServerProgress TFormxtbf::serverProgressWindow(const QString& label
         if (window->labelText() != text)
             window->setLabelText(text);
         window->setValue(total > 0 ? static_cast<int>(std::min(done, total) * 1000 / total) : 0);
-        // The tools run beside the program: the window paints and takes Esc and clicks while
-        // they work, whether they have got further or not.
-        QCoreApplication::processEvents();
+        // The tools run beside the program: once the window shows (a small database is done
+        // before it would), it paints and takes Esc and clicks while they work, whether they
+        // have got further or not. Until then the dialog beneath it takes no input.
+        if (!window->isVisible() && started->elapsed() >= window->minimumDuration())
+            window->show();
+        QCoreApplication::processEvents(window->isVisible() ? QEventLoop::AllEvents
+                                                            : QEventLoop::ExcludeUserInputEvents);
         return !window->wasCanceled();
     };
 }
