@@ -208,16 +208,21 @@ maintenance::CopyProgress TFormxtbf::progressWindow(const QString& label) {
     };
 }
 
-maintenance::ServerProgress TFormxtbf::serverProgressWindow(const QString& label) {
+maintenance::ServerProgress TFormxtbf::serverProgressWindow(const QString& label, bool backup) {
     auto window = newProgressWindow(this, label);
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
-    return [window, started, label](maintenance::ServerStep step, qint64 done, qint64 total) {
+    return [window, started, label, backup](maintenance::ServerStep step, qint64 done,
+                                            qint64 total) {
         using maintenance::ServerStep;
-        const QString what = step == ServerStep::Dump      ? QStringLiteral("正在导出数据...")
-                             : step == ServerStep::Restore ? QStringLiteral("正在读入备份...")
-                             : step == ServerStep::Count ? QStringLiteral("正在核对各表行数...")
-                                                         : QStringLiteral("正在完成...");
+        // A backup's steps are its dump and then its check; a restore's is the restore.
+        const QString what =
+            step == ServerStep::Dump ? QStringLiteral("第 1 步，共 3 步：导出数据...")
+            : step == ServerStep::Restore
+                ? (backup ? QStringLiteral("第 2 步，共 3 步：核对备份，把它还原到临时数据库...")
+                          : QStringLiteral("正在读入备份，恢复各表..."))
+            : step == ServerStep::Count ? QStringLiteral("第 3 步，共 3 步：核对各表行数...")
+                                        : QStringLiteral("正在完成...");
         const QString text = label + QLatin1Char('\n') + what;
         if (window->labelText() != text)
             window->setLabelText(text);
@@ -241,7 +246,7 @@ void TFormxtbf::backupServer() {
     try {
         const maintenance::ServerBacked backed = maintenance::backupServer(
             house_, global_.databaseSettings(), Edit1->text(), platform::programFolder(),
-            serverProgressWindow(QStringLiteral("正在备份数据库服务器上的数据...")));
+            serverProgressWindow(QStringLiteral("正在备份数据库服务器上的数据..."), true));
         if (backed.outcome == maintenance::Outcome::Cancelled) {
             notice(QStringLiteral("数据备份已取消，原来的备份没有改变。"));
             return;

@@ -55,7 +55,8 @@ void TFormxtbf::BitBtn2Click() {
         try {
             const maintenance::ServerRestored restored = maintenance::restoreServer(
                 house_, global_.databaseSettings(), file,
-                serverProgressWindow(QStringLiteral("正在用备份恢复数据库服务器上的数据...")));
+                serverProgressWindow(QStringLiteral("正在用备份恢复数据库服务器上的数据..."),
+                                     false));
             if (restored.outcome == maintenance::Outcome::Cancelled) {
                 notice(QStringLiteral("数据恢复已取消，当前数据库没有改变。"));
                 return;
