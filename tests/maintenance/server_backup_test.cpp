@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSysInfo>
@@ -336,6 +337,45 @@ TEST(ServerBackup, ARestoreAsTheOwnerNamesTheSeatsOfTheSeatsRole) {
     } catch (const maintenance::BackupError& e) {
         EXPECT_TRUE(e.cause().contains(seats[0])) << e.text().toStdString();
     }
+}
+
+// piaoju-admin backup and restore on a folder whose settings name the server: exit 0 for a
+// checked dump and a finished restore, which brings the rows of the dump back.
+TEST(ServerBackup, TheAdminCommandsBackUpAndRestoreTheServer) {
+    TestServerDatabase server;
+    TempProgram program;
+    QTemporaryDir backups;
+    const platform::DatabaseSettings s = server.settings();
+    {
+        QFile ini(program.file(QStringLiteral("piaoju.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Database]\nDriver=postgresql\nHost=%1\nPort=%2\nName=%3\n"
+                                 "User=%4\nPassword=%5\nSslMode=disable\n")
+                      .arg(s.host)
+                      .arg(s.port)
+                      .arg(s.name, s.user, s.password)
+                      .toUtf8());
+    }
+    addPayer(server.house, QStringLiteral("北京朝阳商贸有限公司"));
+    const QStringList before = payers(server.house);
+    const auto admin = [&](const QStringList& args) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(PIAOJU_ADMIN), args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        const QString output = QString::fromUtf8(process.readAll());
+        EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+        return output;
+    };
+    EXPECT_TRUE(admin({QStringLiteral("backup"), program.folder(), backups.path()})
+                    .contains(QStringLiteral("备份完毕")));
+    addPayer(server.house, QStringLiteral("后来的单位"));
+    server.house.closeConnection(); // a seat still connected would be named, and refused
+    admin({QStringLiteral("restore"), program.folder(),
+           QDir(backups.path()).filePath(QLatin1String(maintenance::kServerBackupName))});
+    Tdbhouse after;
+    after.openServer(s);
+    EXPECT_EQ(payers(after), before);
 }
 
 TEST(ServerBackup, AFolderThatCannotBeWrittenIsSaid) {
