@@ -28,6 +28,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -164,29 +165,30 @@ TEST(ServerBackup, ACancelAtAnyStepLeavesThePreviousDumpAndNothingElse) {
     EXPECT_EQ(leftOnServer(), QString());
 }
 
-// A big table's rows are told as pg_dump copies them, never more than the snapshot holds.
-TEST(ServerBackup, TheDumpsProgressCountsTheRowsCopied) {
+// A big table's rows are told as pg_dump copies them, never more than the snapshot holds; its
+// check tells the bytes of the dump read back, never more than the dump's size.
+TEST(ServerBackup, TheProgressCountsTheRowsCopiedAndTheBytesReadBack) {
+    using maintenance::ServerStep;
     TestServerDatabase server;
     TempProgram program;
     QTemporaryDir backups;
     PostgresServer::shared().psql(
         server.name, QStringLiteral("insert into sw_dwmcb(dwmc, pyzjh) select 'payer' || i, 'p' "
                                     "from generate_series(1, 300000) i"));
-    qint64 most = 0;
-    qint64 whole = 0;
+    std::map<ServerStep, std::pair<qint64, qint64>> most; // each step's most done, and its whole
     const maintenance::ServerBacked backed =
         maintenance::backupServer(server.house, server.settings(), backups.path(), program.folder(),
-                                  [&](maintenance::ServerStep step, qint64 done, qint64 total) {
-                                      if (step == maintenance::ServerStep::Dump) {
-                                          most = std::max(most, done);
-                                          whole = total;
-                                      }
+                                  [&](ServerStep step, qint64 done, qint64 total) {
+                                      most[step] = {std::max(most[step].first, done), total};
                                       return true;
                                   });
     EXPECT_EQ(backed.outcome, maintenance::Outcome::Done);
-    EXPECT_GE(whole, 300000);
-    EXPECT_GT(most, 0);
-    EXPECT_LE(most, whole);
+    EXPECT_GE(most[ServerStep::Dump].second, 300000);
+    EXPECT_GT(most[ServerStep::Dump].first, 0);
+    EXPECT_LE(most[ServerStep::Dump].first, most[ServerStep::Dump].second);
+    EXPECT_EQ(most[ServerStep::Restore].second, QFileInfo(backed.file).size());
+    EXPECT_GT(most[ServerStep::Restore].first, 0);
+    EXPECT_LE(most[ServerStep::Restore].first, most[ServerStep::Restore].second);
 }
 
 TEST(ServerBackup, ACancelledRestoreLeavesTheDatabaseAsItWas) {
