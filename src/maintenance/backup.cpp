@@ -79,10 +79,11 @@ QString prepareBackupFolder(const QString& folder, const QString& programFolder)
     const QDir dir(canonical);
     for (const char* name : kProgramFiles) {
         if (QFileInfo::exists(dir.filePath(QLatin1String(name))))
-            throw BackupError(QString::fromUtf8(kWrongBackupFolder),
-                              QStringLiteral("文件夹 %1 是另一份本程序的程序文件夹（其中有 %2），"
-                                             "备份会替换那里正在使用的数据库。")
-                                  .arg(native(canonical), QLatin1String(name)));
+            throw BackupError(
+                QString::fromUtf8(kWrongBackupFolder),
+                QStringLiteral("文件夹 %1 是另一份本程序的程序文件夹（其中有 %2），"
+                               "备份会替换那里正在使用的数据库。")
+                    .arg(native(canonical), QLatin1String(name)));
     }
     const QString target = dir.filePath(QString::fromLatin1(data::kDatabaseFileName));
     const auto users = platform::processesWithOpen(target);

@@ -20,11 +20,11 @@
 
 namespace maintenance {
 
+using data::KeyedFile;
+using data::OpenError;
 using data::checkOurSchema;
 using data::isOurPasswordHash;
-using data::KeyedFile;
 using data::messageOf;
-using data::OpenError;
 namespace {
 
 QString text(const char* utf8) {
@@ -85,8 +85,8 @@ public:
             if (own->makeExclusive())
                 program_ = own;
         } else {
-            auto lock = std::make_unique<platform::InstanceLock>(
-                folder, platform::InstanceLock::Kind::Exclusive);
+            auto lock =
+                std::make_unique<platform::InstanceLock>(folder, platform::InstanceLock::Kind::Exclusive);
             if (lock->held())
                 tool_ = std::move(lock);
         }

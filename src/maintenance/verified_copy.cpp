@@ -26,16 +26,16 @@
 
 namespace maintenance {
 
+using data::KeyedFile;
+using data::SchemaEntry;
+using data::currentSchemaEntries;
+using data::OpenError;
 using data::checkOurSchema;
 using data::checkTables;
 using data::createSchema;
-using data::currentSchemaEntries;
 using data::describeEngineError;
-using data::KeyedFile;
 using data::messageOf;
-using data::OpenError;
 using data::rebuildInvoiceIndexesAfter;
-using data::SchemaEntry;
 using data::upgradeRows;
 namespace {
 
@@ -241,9 +241,8 @@ void VerifiedCopy::release() {
 
 bool VerifiedCopy::replace(const QString& target) {
     if (!renameFile(path_, target))
-        throw CopyError(
-            QStringLiteral("无法把备份文件改名为 %1：%2")
-                .arg(QDir::toNativeSeparators(target), platform::systemErrorText(errno)));
+        throw CopyError(QStringLiteral("无法把备份文件改名为 %1：%2")
+                            .arg(QDir::toNativeSeparators(target), platform::systemErrorText(errno)));
     path_.clear();
     release();
     // The new name is durable only once the folder's entries are on disk.
@@ -260,8 +259,7 @@ void verifyDatabase(const QString& path, const QString& key, bool readOnly) {
                 throw CopyError(messageOf(check.lastError()));
             const QString verdict = check.next() ? check.value(0).toString() : QString();
             if (verdict != QLatin1String("ok"))
-                throw CopyError(
-                    QStringLiteral("数据库完整性检查未通过（%1）").arg(verdict.left(200)));
+                throw CopyError(QStringLiteral("数据库完整性检查未通过（%1）").arg(verdict.left(200)));
         }
         checkTables(file.database());
     } catch (const OpenError& e) {
@@ -326,8 +324,7 @@ std::optional<VerifiedCopy> makeRestoredCopy(const QString& file, const QString&
             throw CopyError(messageOf(db.lastError()));
         try {
             createSchema(db);
-            rebuildInvoiceIndexesAfter(
-                db, [&] { copyRows(source.handle(), target.handle(), progress); });
+            rebuildInvoiceIndexesAfter(db, [&] { copyRows(source.handle(), target.handle(), progress); });
             upgradeRows(db, schemaVersionOf(source.handle()));
         } catch (const Cancelled&) {
             db.rollback();
