@@ -412,4 +412,27 @@ inline constexpr const char* kOtherSeats =
     "where datname = current_database() and pid <> pg_backend_pid() and backend_type = 'client "
     "backend' order by backend_start";
 
+// The server's backup and restore as they go: the tools' sessions are named by the
+// application name they are given (:tool), their COPY counted in rows, a scratch database dropped
+// with the session still restoring into it, a table's identity (made anew by a restore) read to
+// tell whether a cancelled restore changed anything.
+inline constexpr const char* kClearStatsSnapshot = "select pg_stat_clear_snapshot()";
+inline constexpr const char* kToolCopyProgress =
+    "select p.relid::bigint, p.tuples_processed from pg_stat_progress_copy p "
+    "join pg_stat_activity a on a.pid = p.pid where a.application_name = :tool";
+inline constexpr const char* kEndToolSessions =
+    "select pg_terminate_backend(pid, 10000) from pg_stat_activity "
+    "where application_name = :tool and pid <> pg_backend_pid()";
+inline constexpr const char* kDropScratchDatabaseForce = "drop database if exists %1 with (force)";
+inline constexpr const char* kTableIdentity =
+    "select coalesce(to_regclass(:table)::oid::bigint, 0)";
+// The other sessions on the same database, as much of each as the role may see: another role's
+// session shows its application name and user, but neither its address nor its kind (unless the
+// role has pg_read_all_stats), and is a seat all the same when it has a user.
+inline constexpr const char* kOtherSessions =
+    "select coalesce(application_name, ''), coalesce(host(client_addr), ''), "
+    "coalesce(client_port, 0), coalesce(usename::text, '') from pg_stat_activity "
+    "where datname = current_database() and pid <> pg_backend_pid() and (backend_type = 'client "
+    "backend' or (backend_type is null and usesysid is not null)) order by backend_start, pid";
+
 } // namespace sql

@@ -13,6 +13,7 @@
 #include "platform/ui/widgets.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -182,15 +183,62 @@ void TFormxtbf::notice(const QString& text) {
                                text);
 }
 
-maintenance::CopyProgress TFormxtbf::progressWindow(const QString& label) {
-    auto window = std::make_shared<QProgressDialog>(label, QStringLiteral("取消"), 0, 1000, this);
-    window->setWindowTitle(windowTitle());
+namespace {
+
+// The progress window of a backup or a restore, over `dialog`: Esc and Enter cancel, as its one
+// button does.
+std::shared_ptr<QProgressDialog> newProgressWindow(QDialog* dialog, const QString& label) {
+    auto window = std::make_shared<QProgressDialog>(label, QString(), 0, 1000, dialog);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), window.get());
+    cancel->setDefault(true);
+    window->setCancelButton(cancel);
+    // Esc closes the window wherever the focus is in it; closed is cancelled.
+    QObject::connect(window.get(), &QDialog::rejected, window.get(), &QProgressDialog::cancel);
+    window->setWindowTitle(dialog->windowTitle());
     window->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     window->setWindowModality(Qt::WindowModal);
     window->setMinimumDuration(500); // a small database is done before it would show
     window->setAutoReset(false);
+    window->setMinimumWidth(420);
+    return window;
+}
+
+} // namespace
+
+maintenance::CopyProgress TFormxtbf::progressWindow(const QString& label) {
+    auto window = newProgressWindow(this, label);
     return [window](qint64 done, qint64 total) {
         window->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+        return !window->wasCanceled();
+    };
+}
+
+maintenance::ServerProgress TFormxtbf::serverProgressWindow(const QString& label, bool backup) {
+    auto window = newProgressWindow(this, label);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    return [window, started, label, backup](maintenance::ServerStep step, qint64 done,
+                                            qint64 total) {
+        using maintenance::ServerStep;
+        // A backup's steps are its dump and then its check; a restore's is the restore.
+        const QString what =
+            step == ServerStep::Dump ? QStringLiteral("第 1 步，共 3 步：导出数据...")
+            : step == ServerStep::Restore
+                ? (backup ? QStringLiteral("第 2 步，共 3 步：核对备份，把它还原到临时数据库...")
+                          : QStringLiteral("正在读入备份，恢复各表..."))
+            : step == ServerStep::Count ? QStringLiteral("第 3 步，共 3 步：核对各表行数...")
+                                        : QStringLiteral("正在完成...");
+        const QString text = label + QLatin1Char('\n') + what;
+        if (window->labelText() != text)
+            window->setLabelText(text);
+        window->setValue(total > 0 ? static_cast<int>(std::min(done, total) * 1000 / total) : 0);
+        // The tools run beside the program: once the window shows (a small database is done
+        // before it would), it paints and takes Esc and clicks while they work, whether they
+        // have got further or not. Until then the dialog beneath it takes no input.
+        if (!window->isVisible() && started->elapsed() >= window->minimumDuration())
+            window->show();
+        QCoreApplication::processEvents(window->isVisible() ? QEventLoop::AllEvents
+                                                            : QEventLoop::ExcludeUserInputEvents);
         return !window->wasCanceled();
     };
 }
@@ -202,7 +250,12 @@ bool TFormxtbf::onServer() const {
 void TFormxtbf::backupServer() {
     try {
         const maintenance::ServerBacked backed = maintenance::backupServer(
-            house_, global_.databaseSettings(), Edit1->text(), platform::programFolder());
+            house_, global_.databaseSettings(), Edit1->text(), platform::programFolder(),
+            serverProgressWindow(QStringLiteral("正在备份数据库服务器上的数据..."), true));
+        if (backed.outcome == maintenance::Outcome::Cancelled) {
+            notice(QStringLiteral("数据备份已取消，原来的备份没有改变。"));
+            return;
+        }
         notice(maintenance::serverBackedText(backed));
         accept();
     } catch (const maintenance::BackupError& e) {

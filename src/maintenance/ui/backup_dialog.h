@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maintenance/server_backup.h"
 #include "maintenance/verified_copy.h"
 
 #include <QDialog>
@@ -60,6 +61,9 @@ private:
     void restoreServer();
     // A progress window with a cancel button, shown only when the copy takes a while.
     maintenance::CopyProgress progressWindow(const QString& label);
+    // The same for the server's tools of a backup or a restore: the window says the step they
+    // are at, and keeps painting and taking the cancel while they run.
+    maintenance::ServerProgress serverProgressWindow(const QString& label, bool backup);
 
     TGlobal& global_;
     Tdbhouse& house_;

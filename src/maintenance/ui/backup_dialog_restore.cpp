@@ -53,9 +53,17 @@ void TFormxtbf::BitBtn2Click() {
                     .arg(QDir::toNativeSeparators(file))))
             return;
         try {
-            maintenance::restoreServer(house_, global_.databaseSettings(), file);
+            const maintenance::ServerRestored restored = maintenance::restoreServer(
+                house_, global_.databaseSettings(), file,
+                serverProgressWindow(QStringLiteral("正在用备份恢复数据库服务器上的数据..."),
+                                     false));
+            if (restored.outcome == maintenance::Outcome::Cancelled) {
+                notice(QStringLiteral("数据恢复已取消，当前数据库没有改变。"));
+                return;
+            }
             emit databaseReplaced();
-            notice(QStringLiteral("数据恢复完毕。"));
+            notice(restored.cancelTooLate ? QStringLiteral("取消得太晚了：数据已经恢复完毕。")
+                                          : QStringLiteral("数据恢复完毕。"));
             accept();
         } catch (const maintenance::BackupError& e) {
             notice(e.text());
