@@ -405,12 +405,6 @@ inline constexpr const char* kRepeatableRead =
     "set transaction isolation level repeatable read, read only";
 inline constexpr const char* kExportSnapshot = "select pg_export_snapshot()";
 inline constexpr const char* kCreateScratchDatabase = "create database %1";
-inline constexpr const char* kDropScratchDatabase = "drop database if exists %1";
-// The other sessions on the same database: the seats a restore would pull the tables from under.
-inline constexpr const char* kOtherSeats =
-    "select coalesce(application_name, ''), coalesce(host(client_addr), '') from pg_stat_activity "
-    "where datname = current_database() and pid <> pg_backend_pid() and backend_type = 'client "
-    "backend' order by backend_start";
 
 // The server's backup and restore as they go: the tools' sessions are named by the
 // application name they are given (:tool), their COPY counted in rows, a scratch database dropped
