@@ -847,7 +847,7 @@ void SaveRoundTrip(benchmark::State& state) {
                 "[save] round trips: %d extended queries, %d simple ones; %zu statements:\n", syncs,
                 simpleQueries, statements);
             for (const Replay::Step& step : replay.steps)
-                std::printf("  %s", replay.executeText(step).left(300).constData());
+                std::printf("  %s\n", replay.executeText(step).trimmed().left(300).constData());
         }
     }
     std::vector<double> ours, ourCpu, theirs;
