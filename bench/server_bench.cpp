@@ -31,7 +31,10 @@
 //                              one (seeded unless it holds the invoices already): the query part
 //                              again without seeding again.
 //   PIAOJU_BENCH_PLANS=1       prints the server's plan (EXPLAIN ANALYZE, BUFFERS) of every
-//                              statement of a refresh, and the protocol messages each sends.
+//                              statement of a refresh, and the statements a refresh and a save
+//                              send, with their round trips.
+//   PIAOJU_BENCH_TRACE=1       prints libpq's trace of what was sent, as read back.
+//   PIAOJU_BENCH_INVOICES=N    seeds N invoices instead of a million, for a quick look.
 
 #include "support/postgres_server.h"
 
@@ -239,7 +242,7 @@ struct Sent {
     QByteArray name;                // Parse: the statement's name; Bind: the statement bound
     QByteArray text;                // Parse, Query: the statement
     std::vector<unsigned> types;    // Parse: the parameters' types as sent (0: the server's)
-    std::vector<QByteArray> values; // Bind: the parameters in text form (a null: no entry...)
+    std::vector<QByteArray> values; // Bind: the parameters in text form (empty for a null)
     std::vector<bool> nulls;
     QByteArray what; // the message's name, for the printout
 };
