@@ -15,39 +15,54 @@ namespace data {
 
 PagedQueryModel::PagedQueryModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+namespace {
+
+// A page is one statement: the keys of the page from the nearer end, then their rows.
+QString pageText(const PagedQueryModel::Source& source, const QString& keys) {
+    return source.rowsOfKeysHead + keys + QString::fromUtf8(sql::kPageLimit) +
+           source.rowsOfKeysTail;
+}
+
+} // namespace
+
 void PagedQueryModel::open(Tdbhouse& house, Source source) {
     beginResetModel();
     drop();
     forward_ = QSqlQuery(house.democnn);
-    backward_ = QSqlQuery(house.democnn);
-    for (QSqlQuery* query : {&forward_, &backward_})
-        query->setForwardOnly(true);
-    // A page is one statement: the keys of the page from the nearer end, then their rows.
-    const QString limit = QString::fromUtf8(sql::kPageLimit);
-    const auto page = [&](const QString& keys) {
-        return source.rowsOfKeysHead + keys + limit + source.rowsOfKeysTail;
-    };
-    if (!forward_.prepare(page(source.keys)) || !backward_.prepare(page(source.keysReversed))) {
-        const QSqlError error =
-            forward_.lastError().isValid() ? forward_.lastError() : backward_.lastError();
+    forward_.setForwardOnly(true);
+    // The statement from the end is prepared when a page is first read from there: a search
+    // mostly shows its first screen only.
+    const auto fail = [this](const QSqlError& error) {
         drop();
         endResetModel();
         throw StatementError(messageOf(error));
-    }
+    };
+    if (!forward_.prepare(pageText(source, source.keys)))
+        fail(forward_.lastError());
     columns_ = forward_.record();
     if (columns_.isEmpty()) {
-        // A server describes a statement's columns when it runs: a page of no rows tells them.
-        forward_.bindValue(QStringLiteral(":limit"), 0);
+        // A server describes a statement's columns when it runs: the first page tells them
+        // (the grid reads it at once), or a page of no rows when the result has none.
+        const long long rows = std::min<long long>(kPageRows, source.count);
+        forward_.bindValue(QStringLiteral(":limit"), rows);
         forward_.bindValue(QStringLiteral(":offset"), 0);
         for (const auto& [name, value] : source.bindings)
             forward_.bindValue(name, value);
-        if (!forward_.exec()) {
-            const QSqlError error = forward_.lastError();
-            drop();
-            endResetModel();
-            throw StatementError(messageOf(error));
-        }
+        if (!forward_.exec())
+            fail(forward_.lastError());
         columns_ = forward_.record();
+        if (rows > 0) {
+            Page first;
+            try {
+                takeRows(forward_, rows, first);
+            } catch (const StatementError&) {
+                drop();
+                endResetModel();
+                throw;
+            }
+            first.used = ++clock_;
+            pages_.emplace(0, std::move(first));
+        }
         forward_.finish();
     }
     source_ = std::move(source);
@@ -87,6 +102,15 @@ void PagedQueryModel::readPage(int number, Page& page) const {
     const long long rows = std::min<long long>(kPageRows, source_.count - first);
     // From the nearer end: an offset costs a walk over the rows it skips.
     const bool fromEnd = first > source_.count - (first + rows);
+    if (fromEnd && backward_.lastQuery().isEmpty()) {
+        backward_ = QSqlQuery(house_->democnn);
+        backward_.setForwardOnly(true);
+        if (!backward_.prepare(pageText(source_, source_.keysReversed))) {
+            const QSqlError error = backward_.lastError();
+            backward_ = QSqlQuery();
+            throw StatementError(messageOf(error));
+        }
+    }
     QSqlQuery& query = fromEnd ? backward_ : forward_;
     query.finish();
     query.bindValue(QStringLiteral(":limit"), rows);
@@ -95,6 +119,11 @@ void PagedQueryModel::readPage(int number, Page& page) const {
         query.bindValue(name, value);
     if (!query.exec())
         throw StatementError(messageOf(query.lastError()));
+    takeRows(query, rows, page);
+    query.finish();
+}
+
+void PagedQueryModel::takeRows(QSqlQuery& query, long long rows, Page& page) const {
     // The keys come from an index where the conditions allow: skipping rows to reach the page
     // then costs no reading of the rows themselves.
     const int columns = columns_.count();
@@ -108,7 +137,6 @@ void PagedQueryModel::readPage(int number, Page& page) const {
     }
     if (query.lastError().isValid())
         throw StatementError(messageOf(query.lastError()));
-    query.finish();
 }
 
 PagedQueryModel::Page& PagedQueryModel::page(int number) const {

@@ -92,6 +92,8 @@ private:
     const Row* row(int index) const;
     Page& page(int number) const;
     void readPage(int number, Page& page) const;
+    // The rows of an executed page statement (at most `rows`) into `page`.
+    void takeRows(QSqlQuery& query, long long rows, Page& page) const;
     void drop();
 
     Tdbhouse* house_ = nullptr;

@@ -271,7 +271,10 @@ QStringList serverIndexes(const Table& table) {
         return {index("jyxm", "jyxm"), index("jyxm_lower", "lower(jyxm)"),
                 index("pyzjh_lower", "lower(pyzjh)"), index("pxjz", "pxjz")};
     if (name == QLatin1String("sw_djb"))
-        return {index("jdph", "lower(jdph), kprq, je"),
+        // The code itself is kept beside its lower() form: the count and total of a code
+        // prefix then read the index alone (an expression's index answers without the table's
+        // rows only when it holds the column the expression is of).
+        return {index("jdph", "lower(jdph), kprq, je") + QStringLiteral(" INCLUDE (jdph)"),
                 index("kprq", "kprq, jdph, je"),
                 index("fkdw", "lower(fkdw), jdph, kprq, je"),
                 index("fkdwpyzjh", "lower(fkdwpyzjh), jdph, kprq, je"),

@@ -834,6 +834,34 @@ TEST(BothStores, TheServersPrefixSearchesUseItsIndexes) {
     }
 }
 
+// The grid knows its columns whether a search finds rows or none (the server tells a
+// statement's columns only when it runs), the same on both stores.
+TEST(BothStores, TheInvoiceGridHasItsColumnsWithRowsAndWithout) {
+    TestDatabase file;
+    TestServerDatabase server;
+    QStringList columns[2][2];
+    int k = 0;
+    for (Tdbhouse* house : {&file.house, &server.house}) {
+        seeding::seedInvoices(*house, 3, 5, seeding::SeedOrder::Random);
+        int f = 0;
+        for (const query::InvoiceFilter& filter :
+             {query::InvoiceFilter{}, query::InvoiceFilter{"无此号", "", "", ""}}) {
+            const query::InvoiceQuery q = query::buildInvoiceQuery(filter, house->store());
+            const query::InvoiceSummary summary = query::runInvoiceQuery(*house, q, house->qdjcx);
+            EXPECT_EQ(house->qdjcx.rowCount(), f == 0 ? 3 : 0);
+            EXPECT_EQ(summary.count, f == 0 ? 3 : 0);
+            for (int c = 0; c < house->qdjcx.columnCount(); ++c)
+                columns[k][f] << house->qdjcx.record().fieldName(c);
+            ++f;
+        }
+        ++k;
+    }
+    EXPECT_TRUE(columns[0][0].contains(QStringLiteral("jdph")));
+    EXPECT_EQ(columns[0][0], columns[0][1]);
+    EXPECT_EQ(columns[1][0], columns[0][0]);
+    EXPECT_EQ(columns[1][1], columns[0][0]);
+}
+
 // Seeding takes a server's COPY and the file's inserts: the same invoices, field for field
 // (Chinese texts, figures, capitals), in both stores.
 TEST(BothStores, SeedingGivesTheSameInvoices) {
