@@ -5,6 +5,7 @@
 
 #include "data/invoice_record.h"
 #include "data/statements.h"
+#include "support/files.h"
 #include "support/postgres_server.h"
 #include "support/temp_program.h"
 #include "support/test_database.h"
@@ -47,14 +48,7 @@ QStringList rowsOf(QSqlDatabase& db, const QString& table) {
 
 // A program folder whose settings name the server database `db`.
 void pointAtServer(const TempProgram& program, const platform::DatabaseSettings& s) {
-    QFile ini(program.file(QStringLiteral("piaoju.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[Database]\nDriver=postgresql\nHost=%1\nPort=%2\nName=%3\nUser=%4\n"
-                             "Password=%5\nSslMode=disable\n")
-                  .arg(s.host)
-                  .arg(s.port)
-                  .arg(s.name, s.user, s.password)
-                  .toUtf8());
+    writeFile(program.file(QStringLiteral("piaoju.ini")), serverSettingsText(s));
 }
 
 // A shop's database: payers and items with Chinese names and a gap in their keys, invoices with

@@ -13,6 +13,7 @@
 #include "invoice/save_invoice.h"
 #include "query/invoice_query.h"
 
+#include "support/files.h"
 #include "support/postgres_server.h"
 #include "support/temp_program.h"
 #include "support/test_server_database.h"
@@ -348,16 +349,7 @@ TEST(ServerBackup, TheAdminCommandsBackUpAndRestoreTheServer) {
     TempProgram program;
     QTemporaryDir backups;
     const platform::DatabaseSettings s = server.settings();
-    {
-        QFile ini(program.file(QStringLiteral("piaoju.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Database]\nDriver=postgresql\nHost=%1\nPort=%2\nName=%3\n"
-                                 "User=%4\nPassword=%5\nSslMode=disable\n")
-                      .arg(s.host)
-                      .arg(s.port)
-                      .arg(s.name, s.user, s.password)
-                      .toUtf8());
-    }
+    writeFile(program.file(QStringLiteral("piaoju.ini")), serverSettingsText(s));
     addPayer(server.house, QStringLiteral("北京朝阳商贸有限公司"));
     const QStringList before = payers(server.house);
     const auto admin = [&](const QStringList& args) {

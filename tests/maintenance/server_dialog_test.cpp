@@ -10,6 +10,7 @@
 #include "platform/dates.h"
 #include "platform/global.h"
 #include "query/ui/query_tab.h"
+#include "support/files.h"
 #include "support/postgres_server.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_program.h"
@@ -30,14 +31,7 @@ namespace {
 
 // A program folder whose settings name the test's server database.
 void writeServerSettings(const TempProgram& program, const platform::DatabaseSettings& s) {
-    QFile ini(program.file(QStringLiteral("piaoju.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[Database]\nDriver=postgresql\nHost=%1\nPort=%2\nName=%3\n"
-                             "User=%4\nPassword=%5\nSslMode=disable\n")
-                  .arg(s.host)
-                  .arg(s.port)
-                  .arg(s.name, s.user, s.password)
-                  .toUtf8());
+    writeFile(program.file(QStringLiteral("piaoju.ini")), serverSettingsText(s));
 }
 
 TEST(BackupDialog, OnAServerEnterBacksUpTheServerDatabase) {

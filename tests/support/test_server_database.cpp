@@ -44,3 +44,12 @@ platform::DatabaseSettings TestServerDatabase::settings() const {
     s.sslMode = QStringLiteral("disable");
     return s;
 }
+
+QByteArray serverSettingsText(const platform::DatabaseSettings& s) {
+    return QStringLiteral("[Database]\nDriver=postgresql\nHost=%1\nPort=%2\nName=%3\nUser=%4\n"
+                          "Password=%5\nSslMode=%6\n")
+        .arg(s.host)
+        .arg(s.port)
+        .arg(s.name, s.user, s.password, s.sslMode)
+        .toUtf8();
+}
