@@ -6,8 +6,8 @@
 #include "data/passwords.h"
 #include "data/pg_driver.h"
 #include "data/sqlcipher_driver.h"
+#include "data/staged_database.h"
 #include "data/statements.h"
-#include "platform/private_files.h"
 #include "reference/pinyin_order.h"
 
 #include <QFile>
@@ -18,9 +18,6 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <array>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace data {
 namespace {
@@ -523,37 +520,27 @@ void createDeliveredDatabase(const QString& path, const QString& key) {
         throw OpenError(QStringLiteral("数据库密码为空，不能创建数据库：请在设置文件的 "
                                        "[Database] 节中填写 Password"));
     if (QFile::exists(path))
-        throw OpenError(QStringLiteral("%1 exists already; it is not replaced").arg(path));
-    // Made empty and private first, so that no invoice is ever in a file others could read.
-    {
-        const int fd =
-            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                   platform::privateFileMode(QFileInfo(path).absolutePath()));
-        if (fd < 0)
-            throw OpenError(QStringLiteral("无法创建文件 %1").arg(path));
-        ::fchmod(fd, platform::privateFileMode(QFileInfo(path).absolutePath()));
-        ::close(fd);
-    }
+        throw databaseExists(path);
+    // Made private and under another name first: no invoice is ever in a file others could
+    // read, and the name is the database's only once the whole file is on disk.
+    StagedDatabase staged = StagedDatabase::reserve(QFileInfo(path).absolutePath());
     SqlCipherDriver::registerDriver();
     const QString connection = QStringLiteral("create-") + QUuid::createUuid().toString();
     try {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QLatin1String(SqlCipherDriver::kName), connection);
-        db.setDatabaseName(path);
+        db.setDatabaseName(staged.path());
         db.setPassword(key);
-        db.setConnectOptions(QStringLiteral("CREATE"));
         if (!db.open())
             throw OpenError(messageOf(db.lastError()));
         fill(db);
         db.close();
     } catch (...) {
         QSqlDatabase::removeDatabase(connection);
-        // The file did not exist before: whatever stage failed, none is left behind.
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
         throw;
     }
     QSqlDatabase::removeDatabase(connection);
+    staged.placeAt(path);
 }
 
 } // namespace data

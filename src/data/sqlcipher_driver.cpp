@@ -19,6 +19,11 @@ constexpr const char* kCipherSettings = "PRAGMA cipher_page_size = 4096;"
                                         "PRAGMA cipher_hmac_algorithm = HMAC_SHA1;"
                                         "PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1;";
 
+// A commit is the deletion of the rollback journal. In FULL mode that deletion is not flushed:
+// a power cut soon after a save can bring the journal back, and the next open rolls the reported
+// save back with it. EXTRA flushes the folder after the deletion as well.
+constexpr const char* kDurability = "PRAGMA synchronous = EXTRA;";
+
 // How long a statement waits for a lock that another connection holds.
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -80,6 +85,7 @@ bool SqlCipherDriver::open(const QString& db, const QString&, const QString& pas
     // Reading the schema proves the key: a wrong key, or a file that is not a database of
     // ours, fails here without anything being written to the file.
     ok = ok && sqlite3_exec(db_, kCipherSettings, nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db_, kDurability, nullptr, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
                             nullptr) == SQLITE_OK;
     ok = ok && data::installExactSum(db_) == SQLITE_OK;

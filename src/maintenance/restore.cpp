@@ -8,6 +8,7 @@
 #include "data/schema_check.h"
 #include "data/statements.h"
 #include "platform/instance_lock.h"
+#include "platform/message_text.h"
 #include "platform/private_files.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cerrno>
 #include <memory>
 #include <sys/stat.h>
 
@@ -56,14 +58,21 @@ void checkOperators(const QSqlDatabase& db) {
 }
 
 // The current database stays beside the restored one under its own name: a second name for
-// the same file where the file system allows, a flushed copy otherwise.
+// the same file where the file system allows, a flushed copy otherwise. The new name is flushed
+// with its folder before anything replaces the database: a power cut after the rename must not
+// find the restored file in place and the previous one without a name.
 void keepSafetyCopy(const QString& databasePath, const QString& safetyPath) {
-    if (linkFile(databasePath, safetyPath))
-        return;
-    if (!QFile::copy(databasePath, safetyPath) || !platform::makePrivate(safetyPath) ||
-        !syncToDisk(safetyPath)) {
+    const bool linked = linkFile(databasePath, safetyPath);
+    if (!linked && (!QFile::copy(databasePath, safetyPath) || !platform::makePrivate(safetyPath) ||
+                    !syncToDisk(safetyPath))) {
         QFile::remove(safetyPath);
         throw CopyError(QStringLiteral("无法把当前数据库另存为 %1").arg(safetyPath));
+    }
+    if (!syncToDisk(QFileInfo(safetyPath).absolutePath())) {
+        const int error = errno;
+        QFile::remove(safetyPath);
+        throw CopyError(QStringLiteral("无法把当前数据库的另存 %1 写入磁盘：%2")
+                            .arg(safetyPath, platform::systemErrorText(error)));
     }
 }
 

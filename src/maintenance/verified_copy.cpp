@@ -13,10 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -49,29 +47,12 @@ constexpr int kBusyWaitMs = 50;
 // A temporary file untouched for this long belongs to a copy that was interrupted.
 constexpr qint64 kStaleAfterSeconds = 10 * 60;
 
-const QString& temporaryTemplate() {
-    static const QString name = QStringLiteral(".kbwDemo-XXXXXX.tmp");
-    return name;
-}
-
-// The names QTemporaryFile makes from the template, and the engine's journals beside them.
-const QRegularExpression& temporaryName() {
-    static const QRegularExpression form(
-        QStringLiteral(R"(^\.kbwDemo-[A-Za-z0-9]{6}\.tmp(-journal)?$)"));
-    return form;
-}
-
 QString engineCause(int code) {
     return describeEngineError(code, QString::fromUtf8(sqlite3_errstr(code)));
 }
 
 QString engineCause(sqlite3* db) {
     return describeEngineError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
-void removeWithJournal(const QString& path) {
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
 }
 
 KeyedFile openKeyed(const QString& path, const QString& key, KeyedFile::Mode mode) {
@@ -204,47 +185,18 @@ void copyRows(sqlite3* source, sqlite3* target, const CopyProgress& progress) {
 } // namespace
 
 VerifiedCopy VerifiedCopy::reserve(const QString& folder) {
-    QString path;
-    {
-        QTemporaryFile file(QDir(folder).filePath(temporaryTemplate()));
-        file.setAutoRemove(false);
-        if (!file.open())
-            throw CopyError(QStringLiteral("无法在文件夹 %1 中写入文件（%2）")
-                                .arg(QDir::toNativeSeparators(folder), file.errorString()));
-        path = file.fileName();
-        if (!platform::makePrivate(file.handle(), folder)) {
-            file.remove();
-            throw CopyError(QStringLiteral("无法设置文件 %1 的权限").arg(path));
-        }
+    try {
+        return VerifiedCopy(data::StagedDatabase::reserve(folder));
+    } catch (const OpenError& e) {
+        throw CopyError(e.message());
     }
-    // Held while the copy is being made, so that a clean-up running meanwhile passes it by.
-    const int lock = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (lock >= 0)
-        ::flock(lock, LOCK_EX | LOCK_NB);
-    return VerifiedCopy(path, lock);
-}
-
-VerifiedCopy::VerifiedCopy(VerifiedCopy&& other) noexcept
-    : path_(std::exchange(other.path_, {})), lock_(std::exchange(other.lock_, -1)) {}
-
-VerifiedCopy::~VerifiedCopy() {
-    if (!path_.isEmpty())
-        removeWithJournal(path_);
-    release();
-}
-
-void VerifiedCopy::release() {
-    if (lock_ >= 0)
-        ::close(lock_);
-    lock_ = -1;
 }
 
 bool VerifiedCopy::replace(const QString& target) {
-    if (!renameFile(path_, target))
+    if (!renameFile(staged_.path(), target))
         throw CopyError(QStringLiteral("无法把备份文件改名为 %1：%2")
                             .arg(QDir::toNativeSeparators(target), platform::systemErrorText(errno)));
-    path_.clear();
-    release();
+    staged_.release();
     // The new name is durable only once the folder's entries are on disk.
     return syncToDisk(QFileInfo(target).absolutePath());
 }
@@ -358,11 +310,10 @@ Freed removeStaleTemporaries(const QString& folder) {
     const QDir dir(folder);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch match = temporaryName().match(name);
-        if (!match.hasMatch())
+        bool journalOnly = false;
+        if (!data::isStagedDatabaseName(name, &journalOnly))
             continue;
         const QString path = dir.filePath(name);
-        const bool journalOnly = match.hasCaptured(1);
         const QByteArray native = QFile::encodeName(path);
         struct stat info {};
         if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||

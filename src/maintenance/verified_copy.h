@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/staged_database.h"
 #include "maintenance/file_steps.h"
 
 #include <QString>
@@ -22,11 +23,8 @@ public:
     // Reserves a new temporary file in `folder`, named as removeStaleTemporaries knows them,
     // readable only as privateFileMode allows. Throws maintenance::CopyError.
     static VerifiedCopy reserve(const QString& folder);
-    VerifiedCopy(VerifiedCopy&& other) noexcept;
-    VerifiedCopy& operator=(VerifiedCopy&&) = delete;
-    ~VerifiedCopy();
 
-    const QString& path() const { return path_; }
+    const QString& path() const { return staged_.path(); }
     // Renames the copy over `target`, then flushes the folder's entries. Throws
     // maintenance::CopyError when the rename fails (nothing changed); once it has happened, returns
     // whether the new name reached the disk (false: it is in place, but a power cut now could
@@ -34,10 +32,8 @@ public:
     [[nodiscard]] bool replace(const QString& target);
 
 private:
-    VerifiedCopy(QString path, int lock) : path_(std::move(path)), lock_(lock) {}
-    void release();
-    QString path_;
-    int lock_ = -1;
+    explicit VerifiedCopy(data::StagedDatabase staged) : staged_(std::move(staged)) {}
+    data::StagedDatabase staged_;
 };
 
 // A copy that could not be made, verified or put in place; the text says why.

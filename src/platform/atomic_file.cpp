@@ -166,18 +166,19 @@ mode_t modeFor(FileAccess access, const QString& folder, const QByteArray& targe
     return 0666 & ~mask;
 }
 
-// The new file's entry made durable; the file is already in place, so a failure here changes
-// nothing the user could act on.
-void flushFolder(const QString& folder) {
+} // namespace
+
+bool flushFolder(const QString& folder) {
     const int fd =
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+        return false;
+    int result = ::fsync(fd);
+    // A file system that cannot flush a folder (EINVAL) keeps its entries as it writes them.
+    if (result != 0 && errno == EINVAL)
+        result = 0;
+    return ::close(fd) == 0 && result == 0;
 }
-
-} // namespace
 
 FileWriteError::FileWriteError(const QString& path, int error)
     : FileWriteError(
@@ -223,6 +224,8 @@ void writeFileAtomically(const QString& path, const FileWriter& write, FileAcces
     if (!write(device) || !device.flushBuffer())
         temporary.fail(device.failure());
     temporary.commit();
+    // The new file's entry made durable; the file is already in place, so a failure here
+    // changes nothing the user could act on.
     flushFolder(folder);
 }
 

@@ -44,6 +44,10 @@ enum class FileAccess {
 void writeFileAtomically(const QString& path, const QByteArray& bytes,
                          FileAccess access = FileAccess::Keep);
 
+// Flushes the entries of `folder` to disk: a file made, renamed or removed there survives a
+// power cut only once its folder is flushed. False on failure.
+bool flushFolder(const QString& folder);
+
 // Writes every byte to `device`; false when a write fails.
 bool writeAll(QIODevice& device, QByteArrayView bytes);
 

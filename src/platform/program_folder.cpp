@@ -1,5 +1,7 @@
 #include "platform/program_folder.h"
 
+#include "platform/atomic_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -57,6 +59,12 @@ std::optional<QStringList> makeFolders(const QString& path, mode_t mode) {
         }
         made << folder;
     }
+    // Each new folder is named in the one above it: flushed from the outermost's parent in, a
+    // power cut leaves the folders the program reported made.
+    if (!made.isEmpty())
+        flushFolder(QFileInfo(made.first()).path());
+    for (const QString& folder : made)
+        flushFolder(folder);
     return made;
 }
 

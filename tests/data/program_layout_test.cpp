@@ -1,16 +1,21 @@
 #include "data/dbhouse.h"
 #include "data/errors.h"
 #include "data/program_layout.h"
+#include "data/schema.h"
 #include "platform/global.h"
 
 #include "support/files.h"
+#include "support/test_database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +33,31 @@ void expectDeliveredDatabase(const QString& path, const QString& key) {
     Tdbhouse house;
     house.openConnection(path, key);
     EXPECT_TRUE(house.connected());
+}
+
+// A process that begins a large transaction on `path`, writes part of it into the file and is
+// killed before it commits: the file and a hot journal are left as a power cut leaves them.
+void cutOffATransaction(const QString& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            RawConnection c(path);
+            c.exec(QStringLiteral("PRAGMA cache_size = 8"));
+            c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            c.exec(QStringLiteral("CREATE TABLE filler (x)"));
+            // More pages than the cache holds: the engine writes some into the file.
+            c.exec(
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < 200) INSERT INTO filler SELECT randomblob(2000) FROM n"));
+            ::_exit(0); // before the connection's close could roll the transaction back
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFile::exists(path + QStringLiteral("-journal")));
 }
 
 } // namespace
@@ -104,4 +134,63 @@ TEST(ProgramLayout, ADatabaseThatCannotBeMadeIsAnError) {
     EXPECT_THROW(f.layOut(), platform::DatabaseKeyError);
     EXPECT_FALSE(QFile::exists(f.file("kbwDemo.mdb")));
     EXPECT_TRUE(data::isNewProgramFolder(f.dir.path())) << "the next start tries again";
+}
+
+// A first start that a power cut or a kill interrupted while an earlier version made the database
+// in place left an empty file, or one that its journal rolls back to empty: the next start makes
+// the database anew instead of saying "data error" for ever. A real database with the journal of
+// an interrupted save is the shop's, and stays.
+TEST(ProgramLayout, ADatabaseThatWasNeverMadeIsMadeAtTheNextStart) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> leave;
+        bool unmade;
+    };
+    const auto empty = [](const QString& path) { writeFile(path, {}); };
+    for (const Case& c : {
+             Case{"an empty file", empty, true},
+             Case{"an empty file and the journal of its first transaction",
+                  [&](const QString& path) {
+                      empty(path);
+                      cutOffATransaction(path);
+                      ASSERT_GT(QFileInfo(path).size(), 0) << "nothing reached the file";
+                  },
+                  true},
+             Case{"a database of ours and the journal of a save",
+                  [](const QString& path) {
+                      data::createDeliveredDatabase(path, QString::fromLatin1(kDeliveredKey));
+                      cutOffATransaction(path);
+                  },
+                  false},
+         }) {
+        SCOPED_TRACE(c.what);
+        Folder f;
+        writeFile(f.file("piaoju.ini"), QByteArray("[Database]\nPassword=") + kDeliveredKey + "\n");
+        c.leave(f.file("kbwDemo.mdb"));
+        EXPECT_EQ(data::isUnmadeDatabase(f.file("kbwDemo.mdb")), c.unmade);
+        EXPECT_EQ(data::isNewProgramFolder(f.dir.path()), c.unmade);
+        if (c.unmade)
+            f.layOut();
+        expectDeliveredDatabase(f.file("kbwDemo.mdb"), QString::fromLatin1(kDeliveredKey));
+        EXPECT_FALSE(QFile::exists(f.file("kbwDemo.mdb-journal")));
+        EXPECT_FALSE(data::isNewProgramFolder(f.dir.path()));
+    }
+}
+
+// The database is made under another name and named only once whole: nothing of it is left when
+// it cannot be made, and a file that has its name is never replaced.
+TEST(ProgramLayout, ANewDatabaseNeverReplacesAFileAndLeavesNothingBehind) {
+    Folder f;
+    writeFile(f.file("kbwDemo.mdb"), "somebody's file");
+    try {
+        data::createDeliveredDatabase(f.file("kbwDemo.mdb"), QString::fromLatin1(kDeliveredKey));
+        ADD_FAILURE() << "a file was replaced";
+    } catch (const data::OpenError& e) {
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("数据库文件 %1 已经存在，不会被替换。").arg(f.file("kbwDemo.mdb")));
+    }
+    EXPECT_EQ(readFile(f.file("kbwDemo.mdb")), "somebody's file");
+    EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("kbwDemo.mdb")});
 }

@@ -31,14 +31,14 @@ const char* stepName(FileStep step) {
     return "?";
 }
 
-// Fails `step` once, where it puts a file named `name` in place (or any file for the flushes).
+// Fails `step` once, where it puts a file named `name` in place (or any file for the flushes),
+// the `nth` time it comes.
 struct FailOnce {
-    FailOnce(FileStep step, QString name) {
-        maintenance::setFileStepFault([step, name, done = false](FileStep s, const QString& path) mutable {
-            if (done || s != step || (!name.isEmpty() && !path.endsWith(name)))
+    FailOnce(FileStep step, QString name, int nth = 1) {
+        maintenance::setFileStepFault([step, name, nth, seen = 0](FileStep s, const QString& path) mutable {
+            if (s != step || (!name.isEmpty() && !path.endsWith(name)))
                 return false;
-            done = true;
-            return true;
+            return ++seen == nth;
         });
     }
     ~FailOnce() { maintenance::setFileStepFault({}); }
@@ -104,21 +104,24 @@ TEST(FileFaults, RestoreSaysWhatHappenedWhateverStepFails) {
     const struct {
         FileStep step;
         const char* name;
+        int nth;
         bool done;
         bool durable;
     } cases[] = {
-        {FileStep::Link, "", true, true}, // the safety copy is copied instead
-        {FileStep::Rename, "/kbwDemo.mdb", false, true},
-        {FileStep::SyncFile, "", false, true},
-        {FileStep::SyncFolder, "", true, false},
+        {FileStep::Link, "", 1, true, true}, // the safety copy is copied instead
+        {FileStep::Rename, "/kbwDemo.mdb", 1, false, true},
+        {FileStep::SyncFile, "", 1, false, true},
+        // The safety copy's name must be on disk before the database is replaced.
+        {FileStep::SyncFolder, "", 1, false, true},
+        {FileStep::SyncFolder, "", 2, true, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(stepName(c.step));
+        SCOPED_TRACE(stepName(c.step) + std::to_string(c.nth));
         TwoStates f;
         const QByteArray before = readFile(f.db.path());
         maintenance::Restored restored;
         {
-            FailOnce fault(c.step, QLatin1String(c.name));
+            FailOnce fault(c.step, QLatin1String(c.name), c.nth);
             try {
                 restored = maintenance::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
                 EXPECT_TRUE(c.done);
