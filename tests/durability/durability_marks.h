@@ -13,6 +13,8 @@ inline constexpr auto kFreshShop = "fresh";
 inline constexpr auto kShop = "shop";
 inline constexpr auto kShopKey = "shop-key-7731";
 
+// The checks read the saves and the backups; every line also makes a crash point right after it
+// and names that moment in a failure's report.
 inline constexpr auto kStarted = "started"; // the first start laid the folder out
 inline constexpr auto kSaved = "saved";     // an invoice saved, its number following
 inline constexpr auto kBackedUp = "backed-up";

@@ -68,16 +68,14 @@ constexpr Shop kShops[] = {
     {kShop, "shop", kShopKey}, // the second: the one with saves, backups and a restore
 };
 
-// What the program had told about a shop before a crash point.
+// What the program had told about a shop before a crash point. That the folder opens is asked
+// of every crash point, those of its first start included: a cut then must not lock the shop
+// out either. The shop's key was in its settings before the run.
 struct Told {
-    bool started = false;
     bool backedUp = false;
     QStringList saved;
     QString key() const {
-        return QStringLiteral("%1/%2/%3")
-            .arg(started)
-            .arg(backedUp)
-            .arg(saved.join(QLatin1Char(',')));
+        return QStringLiteral("%1/%2").arg(backedUp).arg(saved.join(QLatin1Char(',')));
     }
 };
 
@@ -91,9 +89,7 @@ Told toldBefore(const Replay& replay, std::size_t k, const QString& shop) {
         if (words.value(0) != shop)
             continue;
         const QString event = words.value(1);
-        if (event == QLatin1String(kStarted))
-            told.started = true;
-        else if (event == QLatin1String(kBackedUp))
+        if (event == QLatin1String(kBackedUp))
             told.backedUp = true;
         else if (event == QLatin1String(kSaved))
             told.saved << words.value(2);
@@ -368,9 +364,15 @@ private:
                                      workload.readAllStandardError().toStdString());
 
         run.replay = std::make_unique<Replay>(run.root, before, readLog(logFile.toStdString()));
-        // The recorder saw every change: the whole log replayed is the folder the run left.
-        const Tree end = run.replay->seen(run.replay->size());
-        const Tree disk = takeSnapshot(run.root).tree;
+        // The recorder saw every change: the whole log replayed is the folder the run left. In
+        // WAL mode the engine writes its index (-shm) through a memory map, unseen; it builds
+        // the index afresh after a crash, so its bytes do not count.
+        auto seenBytes = [](Tree tree) {
+            std::erase_if(tree.files, [](const auto& f) { return f.first.ends_with("-shm"); });
+            return tree;
+        };
+        const Tree end = seenBytes(run.replay->seen(run.replay->size()));
+        const Tree disk = seenBytes(takeSnapshot(run.root).tree);
         if (!(end == disk)) {
             run.replay.reset();
             throw std::runtime_error("the recorder missed a change: " + firstDifference(end, disk));
