@@ -398,7 +398,11 @@ TEST_F(PowerCut, EveryCheckSeesItsKindOfLoss) {
         {"the key's line gone",
          [&](Tree& t) { t.files[shop + "/piaoju.ini"] = "[Database]\n"; },
          {Kind::Settings, Kind::Start}},
-        {"the database empty", [&](Tree& t) { t.files[database].clear(); }, {Kind::Start}},
+        // An empty database is one that was never made: the start makes it anew, empty.
+        {"the database empty", [&](Tree& t) { t.files[database].clear(); }, {Kind::Invoice}},
+        {"the database's first page zeros",
+         [&](Tree& t) { std::fill_n(t.files[database].begin(), 4096, '\0'); },
+         {Kind::Start}},
         {"the database as the first backup, no safety copy",
          [&](Tree& t) {
              t.files[database] = t.files[shop + "/backup/kbwDemo-上次备份.mdb"];
