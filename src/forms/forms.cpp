@@ -27,11 +27,6 @@ template <class Body> auto inTransaction(Tdbhouse& house, Body body) -> decltype
     }
 }
 
-// The longest number kept: 18 digits still add up in a qint64.
-constexpr int kLongestNumber = 18;
-// A roll larger than this is a typing mistake; the roll report keeps one byte per number.
-constexpr long long kLargestRoll = 1'000'000;
-
 constexpr auto kTimeFormat = "yyyy-MM-dd HH:mm:ss";
 
 std::function<void(const char*)>& faultPoint() {
@@ -52,19 +47,18 @@ QString now() {
     return QDateTime::currentDateTime().toString(QLatin1String(kTimeFormat));
 }
 
-bool isNumber(const QString& text) {
-    if (text.isEmpty() || text.size() > kLongestNumber)
-        return false;
-    return std::ranges::all_of(text, [](QChar c) { return c >= u'0' && c <= u'9'; });
+// What the clerk typed into `field`, read, or refused with the message that names the field.
+FormNumber typed(const QString& text, NumberField field) {
+    NumberReading reading = readNumber(text, field);
+    if (!reading)
+        refuse(reading.error);
+    return *reading.number;
 }
 
-qint64 valueOf(const QString& number) {
-    return number.toLongLong();
-}
-
-// The number `n` written with `width` digits.
-QString numberText(qint64 n, qsizetype width) {
-    return QString::number(n).rightJustified(width, u'0');
+// The value of a roll's first number, for ordering: a roll whose bounds are no numbers first.
+qint64 firstValue(const Roll& r) {
+    const auto bounds = rollBounds(r);
+    return bounds ? bounds->first : -1;
 }
 
 QVariant textOrNull(const QString& text) {
@@ -98,30 +92,61 @@ QString rollName(const Roll& r) {
     return name;
 }
 
-// The highest number of the roll's range held by an invoice or a void; empty when none.
-QString highestUsed(Tdbhouse& house, const Roll& r) {
-    const Bindings bindings{{QStringLiteral(":fpdm"), r.code},
-                            {QStringLiteral(":qshm"), r.first},
-                            {QStringLiteral(":zzhm"), r.last},
-                            {QStringLiteral(":width"), r.first.size()}};
-    QString highest;
-    for (sql::Statement statement :
-         {sql::Statement(sql::kHighestInvoiceNumber), sql::Statement(sql::kHighestVoidNumber)}) {
-        Tdbhouse::Rows rows = house.read(statement, bindings);
-        if (rows.next())
-            highest = std::max(highest, rows.value(QStringLiteral("fphm")).toString());
+// The statements' bindings for the numbers of a roll's range (as texts: code, width, between
+// first and last).
+Bindings rangeOf(const Roll& r) {
+    return {{QStringLiteral(":fpdm"), r.code},
+            {QStringLiteral(":qshm"), r.first},
+            {QStringLiteral(":zzhm"), r.last},
+            {QStringLiteral(":width"), r.first.size()}};
+}
+
+// The highest number of the roll held by an invoice or a void; nullopt when none. What is
+// stored there and is no number (a letter O, a full-width digit, saved before numbers were
+// checked) does not count.
+std::optional<qint64> highestUsed(Tdbhouse& house, const Roll& r, const RollBounds& bounds) {
+    const Bindings bindings = rangeOf(r);
+    std::optional<qint64> highest;
+    const auto count = [&](const QString& text) {
+        const auto n = storedNumber(text);
+        if (n && bounds.holds(*n))
+            highest = std::max(highest.value_or(n->value), n->value);
+        return n.has_value();
+    };
+    const std::pair<sql::Statement, sql::Statement> tables[] = {
+        {sql::kHighestInvoiceNumber, sql::kInvoiceNumbersOfRoll},
+        {sql::kHighestVoidNumber, sql::kVoidNumbersOfRoll}};
+    for (const auto& [top, every] : tables) {
+        QString text;
+        {
+            Tdbhouse::Rows rows = house.read(top, bindings);
+            if (!rows.next())
+                continue;
+            text = rows.value(QStringLiteral("fphm")).toString();
+        }
+        if (count(text))
+            continue;
+        // A letter sorts above the digits: the highest text is no number, and the highest
+        // number is found among all of the range's.
+        Tdbhouse::Rows rows = house.read(every, bindings);
+        while (rows.next())
+            count(rows.value(QStringLiteral("fphm")).toString());
     }
     return highest;
 }
 
-// The number after the highest used, or the first; empty when the roll is used up.
+// The number after the highest used, or the first; empty when the roll is used up, or when its
+// bounds are no roll.
 QString followingNumber(Tdbhouse& house, const Roll& r) {
-    const QString highest = highestUsed(house, r);
-    if (highest.isEmpty())
-        return r.first;
-    if (highest >= r.last)
+    const auto bounds = rollBounds(r);
+    if (!bounds)
         return {};
-    return numberText(valueOf(highest) + 1, r.first.size());
+    const auto highest = highestUsed(house, r, *bounds);
+    if (!highest)
+        return r.first;
+    if (*highest >= bounds->last)
+        return {};
+    return FormNumber{*highest + 1, bounds->width}.text();
 }
 
 struct Invoice {
@@ -223,10 +248,6 @@ void setFaultPoint(std::function<void(const char*)> hook) {
     faultPoint() = std::move(hook);
 }
 
-long long Roll::size() const {
-    return last.toLongLong() - first.toLongLong() + 1;
-}
-
 std::vector<Roll> listRolls(Tdbhouse& house) {
     std::vector<Roll> rolls;
     Tdbhouse::Rows rows = house.read(sql::kRolls);
@@ -243,29 +264,30 @@ std::optional<Roll> roll(Tdbhouse& house, qint64 rollIid) {
 }
 
 qint64 addRoll(Tdbhouse& house, const Roll& r) {
-    const QString code = r.code.trimmed();
-    const QString first = r.first.trimmed();
-    const QString last = r.last.trimmed();
-    if (code.isEmpty())
-        refuse(QStringLiteral("请填写发票代码。"));
-    if (!isNumber(first) || !isNumber(last))
-        refuse(QStringLiteral("起始号码和终止号码只能是数字（最多 %1 位）。").arg(kLongestNumber));
-    if (first.size() != last.size())
+    const QString code = typed(r.code, NumberField::Code).text();
+    const FormNumber firstNumber = typed(r.first, NumberField::First);
+    const FormNumber lastNumber = typed(r.last, NumberField::Last);
+    const QString first = firstNumber.text();
+    const QString last = lastNumber.text();
+    if (firstNumber.width != lastNumber.width)
         refuse(QStringLiteral("起始号码和终止号码的位数不同（%1 位和 %2 位），请连同前面的 0 "
                               "一起填写。")
-                   .arg(first.size())
-                   .arg(last.size()));
-    if (valueOf(first) > valueOf(last))
+                   .arg(firstNumber.width)
+                   .arg(lastNumber.width));
+    if (firstNumber.value > lastNumber.value)
         refuse(QStringLiteral("起始号码 %1 大于终止号码 %2。").arg(first, last));
-    if (valueOf(last) - valueOf(first) + 1 > kLargestRoll)
+    if (lastNumber.value - firstNumber.value + 1 > kLargestRoll)
         refuse(
             QStringLiteral("一卷发票不能超过 %1 份，请检查起始号码和终止号码。").arg(kLargestRoll));
     return inTransaction(house, [&] {
         {
             Tdbhouse::Rows rows = house.read(sql::kRollsOfCode, {{QStringLiteral(":fpdm"), code}});
             while (rows.next()) {
+                // A roll stored with bounds that are no numbers overlaps nothing it can say.
                 const Roll other = rollFrom(rows);
-                if (valueOf(other.first) <= valueOf(last) && valueOf(first) <= valueOf(other.last))
+                const auto bounds = rollBounds(other);
+                if (bounds && bounds->first <= lastNumber.value &&
+                    firstNumber.value <= bounds->last)
                     refuse(QStringLiteral("这卷发票的号码与已登记的一卷重叠：%1。")
                                .arg(rollName(other)));
             }
@@ -325,7 +347,7 @@ std::optional<Roll> nextRollToOpen(Tdbhouse& house, const QString& code) {
             return a.received < b.received;
         if (a.code != b.code)
             return a.code < b.code;
-        return valueOf(a.first) < valueOf(b.first);
+        return firstValue(a) < firstValue(b);
     });
     for (const Roll& r : rolls) {
         if ((code.isEmpty() || r.code == code) && r.closedFrom.isEmpty() &&
@@ -376,8 +398,9 @@ std::optional<Holder> numberHolder(Tdbhouse& house, const QString& code, const Q
     if (holder.invoiceIid != 0)
         return holder;
     // A number of a roll closed early is voided as a blank form.
-    if (const auto r = rollOf(house, code, number);
-        r && !r->closedFrom.isEmpty() && valueOf(number) >= valueOf(r->closedFrom)) {
+    const auto r = rollOf(house, code, number);
+    const auto closedFrom = r ? storedNumber(r->closedFrom) : std::nullopt;
+    if (closedFrom && storedNumber(number)->value >= closedFrom->value) {
         holder.isVoid = true;
         holder.voidKind = QStringLiteral("提前结束（空白作废）");
         holder.reason = r->closeReason;
@@ -388,7 +411,7 @@ std::optional<Holder> numberHolder(Tdbhouse& house, const QString& code, const Q
 }
 
 std::optional<Roll> rollOf(Tdbhouse& house, const QString& code, const QString& number) {
-    if (code.isEmpty() || !isNumber(number))
+    if (code.isEmpty() || !storedNumber(number))
         return std::nullopt;
     Tdbhouse::Rows rows =
         house.read(sql::kRollOfNumber, {{QStringLiteral(":fpdm"), code},
@@ -564,10 +587,8 @@ NextNumber spoilAndRenumber(Tdbhouse& house, qint64 invoiceIid, const QString& r
 NextNumber spoilNumber(Tdbhouse& house, const QString& code, const QString& number,
                        const QString& reason, const QString& operatorName, qint64 rollIid) {
     const QString why = reason.trimmed().isEmpty() ? QStringLiteral("打印错误") : reason.trimmed();
-    const QString c = code.trimmed();
-    const QString n = number.trimmed();
-    if (c.isEmpty() || !isNumber(n))
-        refuse(QStringLiteral("发票代码或号码不完整，无法记录打印作废。"));
+    const QString c = typed(code, NumberField::Code).text();
+    const QString n = typed(number, NumberField::Number).text();
     return inTransaction(house, [&] {
         if (const auto holder = numberHolder(house, c, n))
             refuse(duplicateMessage(*holder, std::nullopt).section(u'\n', 0, 0));
@@ -591,12 +612,8 @@ void voidInvoice(Tdbhouse& house, qint64 invoiceIid, const QString& reason,
 void voidBlank(Tdbhouse& house, const QString& code, const QString& number, const QString& reason,
                const QString& operatorName) {
     const QString why = trimmedReason(reason);
-    const QString c = code.trimmed();
-    const QString n = number.trimmed();
-    if (c.isEmpty())
-        refuse(QStringLiteral("请填写发票代码。"));
-    if (!isNumber(n))
-        refuse(QStringLiteral("发票号码只能是数字（最多 %1 位）。").arg(kLongestNumber));
+    const QString c = typed(code, NumberField::Code).text();
+    const QString n = typed(number, NumberField::Number).text();
     inTransaction(house, [&] {
         if (const auto holder = numberHolder(house, c, n)) {
             QString message = duplicateMessage(*holder, std::nullopt);
@@ -706,101 +723,30 @@ std::vector<DeletedInvoice> deletedInvoices(Tdbhouse& house) {
 }
 
 std::vector<RollUsage> rollReport(Tdbhouse& house, QDate from, QDate to, const QString& code) {
-    // What became of each number by the end of the period, and whether before the period.
-    enum State : unsigned char { Unused, Printed, Spoiled, Voided };
-    constexpr unsigned char kEarlier = 0x10;
-    const QString first = from.isValid() ? from.toString(Qt::ISODate) : QString();
-    const QString last = to.isValid() ? to.toString(Qt::ISODate) : QString();
-    const auto after = [&](const QString& date) { return !last.isEmpty() && date.left(10) > last; };
-    const auto before = [&](const QString& date) {
-        return !first.isEmpty() && date.left(10) < first;
-    };
-
     std::vector<RollUsage> report;
     for (const Roll& r : listRolls(house)) {
         if ((!code.isEmpty() && r.code != code) || (to.isValid() && r.received > to))
             continue;
-        const long long size = r.size();
-        std::vector<unsigned char> state(static_cast<size_t>(size), Unused);
-        const qint64 base = valueOf(r.first);
-        const Bindings bindings{{QStringLiteral(":fpdm"), r.code},
-                                {QStringLiteral(":qshm"), r.first},
-                                {QStringLiteral(":zzhm"), r.last},
-                                {QStringLiteral(":width"), r.first.size()}};
+        std::vector<UsedNumber> used;
+        const Bindings bindings = rangeOf(r);
         {
             Tdbhouse::Rows rows = house.read(sql::kVoidNumbersOfRoll, bindings);
             while (rows.next()) {
-                const QString date = rows.value(QStringLiteral("zfsj")).toString();
-                if (after(date))
-                    continue;
                 const auto kind = static_cast<VoidKind>(rows.value(QStringLiteral("zflx")).toInt());
-                const size_t at = static_cast<size_t>(
-                    valueOf(rows.value(QStringLiteral("fphm")).toString()) - base);
-                state[at] = static_cast<unsigned char>(
-                    (kind == VoidKind::Spoiled ? Spoiled : Voided) | (before(date) ? kEarlier : 0));
+                used.push_back({rows.value(QStringLiteral("fphm")).toString(),
+                                rows.value(QStringLiteral("zfsj")).toString(),
+                                kind == VoidKind::Spoiled ? UsedNumber::Use::Spoiled
+                                                          : UsedNumber::Use::Voided});
             }
         }
         {
             Tdbhouse::Rows rows = house.read(sql::kInvoiceNumbersOfRoll, bindings);
-            while (rows.next()) {
-                const QString date = rows.value(QStringLiteral("kprq")).toString();
-                const size_t at = static_cast<size_t>(
-                    valueOf(rows.value(QStringLiteral("fphm")).toString()) - base);
-                if (after(date) || state[at] != Unused)
-                    continue;
-                state[at] = static_cast<unsigned char>(Printed | (before(date) ? kEarlier : 0));
-            }
+            while (rows.next())
+                used.push_back({rows.value(QStringLiteral("fphm")).toString(),
+                                rows.value(QStringLiteral("kprq")).toString(),
+                                UsedNumber::Use::Printed});
         }
-        if (!r.closedFrom.isEmpty() && r.closedAt.isValid()) {
-            const QString date = r.closedAt.date().toString(Qt::ISODate);
-            if (!after(date)) {
-                for (size_t at = static_cast<size_t>(valueOf(r.closedFrom) - base);
-                     at < state.size(); ++at) {
-                    if (state[at] == Unused)
-                        state[at] =
-                            static_cast<unsigned char>(Voided | (before(date) ? kEarlier : 0));
-                }
-            }
-        }
-        RollUsage usage;
-        usage.roll = r;
-        usage.received = size;
-        long long highest = -1;
-        for (size_t at = 0; at < state.size(); ++at) {
-            const unsigned char s = state[at];
-            if (s != Unused)
-                highest = static_cast<long long>(at);
-            if (s & kEarlier) {
-                ++usage.earlier;
-                continue;
-            }
-            switch (s) {
-            case Unused:
-                ++usage.unused;
-                break;
-            case Printed:
-                ++usage.printed;
-                break;
-            case Spoiled:
-                ++usage.spoiled;
-                break;
-            default:
-                ++usage.voided;
-                break;
-            }
-        }
-        const qsizetype width = r.first.size();
-        for (long long at = 0; at < highest; ++at) {
-            if (state[static_cast<size_t>(at)] != Unused)
-                continue;
-            long long end = at;
-            while (end + 1 < highest && state[static_cast<size_t>(end + 1)] == Unused)
-                ++end;
-            const QString a = numberText(base + at, width);
-            usage.gaps << (end == at ? a : a + u'-' + numberText(base + end, width));
-            at = end;
-        }
-        report.push_back(std::move(usage));
+        report.push_back(rollUsage(r, used, from, to));
     }
     return report;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/dbhouse.h"
+#include "forms/roll_usage.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,7 +18,9 @@
 //
 // An invoice's code is its fpdm (the same text as jdph), its number its fphm (the same text as
 // fphmr). Numbers are texts of digits: a roll's first and last number have the same width, and
-// a number keeps its leading zeros and that width.
+// a number keeps its leading zeros and that width. A code or number the clerk typed is read by
+// readNumber (form_numbers.h): full-width digits count, anything else is refused; one the
+// database holds counts only when storedNumber reads it.
 //
 // Every function that changes data runs in one transaction of its own: it is done whole or not
 // at all. Every function throws FormsError with the Chinese message the clerk sees for a
@@ -30,29 +33,12 @@ struct FormsError : std::runtime_error {
     QString message() const { return QString::fromStdString(what()); }
 };
 
-// A roll (or book) of numbered forms received: one invoice code, first and last number as texts
-// with their leading zeros (same width), when received, by whom. A roll closed early keeps the
-// number its closing starts from (closedFrom: it and every number after it up to the last are
-// voided as blank forms), the reason, who closed it and when; closedFrom is empty for an open
-// roll.
-struct Roll {
-    qint64 iid = 0;
-    QString code, first, last;
-    QDate received;
-    QString operatorName;
-    QString closedFrom;
-    QString closeReason;
-    QString closedBy;
-    QDateTime closedAt;
-    // How many numbers the roll has (last - first + 1).
-    long long size() const;
-};
-
 // Every roll, by code, then first number.
 std::vector<Roll> listRolls(Tdbhouse&);
 // The roll with that key; nullopt when there is none.
 std::optional<Roll> roll(Tdbhouse&, qint64 rollIid);
-// Records a roll and returns its key. Refuses an empty code, numbers that are not digits, a
+// Records a roll and returns its key, its code and numbers as readNumber reads them. Refuses an
+// empty code, a code or numbers that are not digits (readNumber's messages), a
 // first and last number of different widths or in the wrong order, a roll of more than a
 // million numbers, and a roll whose numbers overlap another roll of the same code (the message
 // names that roll: its numbers and when it was received).
@@ -184,17 +170,7 @@ struct DeletedInvoice {
 std::vector<DeletedInvoice> deletedInvoices(Tdbhouse&);
 
 // The roll report (发票使用情况): per roll of the code (every code when empty) received on or
-// before `to`, by code and first number: its numbers (received); those printed in the period
-// (held by an invoice dated in it and not voided by its end), spoiled in the period, voided in
-// the period (invoices, blank forms, and the numbers of a roll closed in it); those used before
-// the period (earlier); those unused at its end; and the gaps: runs of unused numbers below the
-// highest number used by the end of the period ("00000005" or "00000005-00000009"). Every number
-// is counted once: received = earlier + printed + spoiled + voided + unused.
-struct RollUsage {
-    Roll roll;
-    long long received = 0, earlier = 0, printed = 0, spoiled = 0, voided = 0, unused = 0;
-    QStringList gaps;
-};
+// before `to`, by code and first number, its usage over the period (rollUsage).
 std::vector<RollUsage> rollReport(Tdbhouse&, QDate from, QDate to, const QString& code);
 
 } // namespace forms

@@ -489,4 +489,46 @@ TEST_F(Forms, RollReportAccountsForEveryNumberOfTheMonth) {
     EXPECT_EQ(forms::rollReport(db.house, monthStart, monthEnd, {}).size(), 3u);
 }
 
+// Numbers saved before numbers were checked (a letter O for a zero, a full-width digit of the
+// input method) or restored from elsewhere are no numbers: the roll report lists them and counts
+// them nowhere, the next number is not taken from them, and nothing is read past the roll.
+TEST_F(Forms, StoredNumbersThatAreNoNumbersAreListedAndNeverCounted) {
+    const qint64 rollIid = roll("0110", "00000001", "00000100");
+    invoice("0110", "00000001");
+    invoice("0110", "0000001O");
+    db.exec("insert into fp_zfb(fpdm,fphm,zflx,yy,czy,zfsj) values('0110',:n,3,'x','y',"
+            "'2026-12-04 10:00:00')",
+            {{":n", utf8("0000001２")}});
+    // A roll whose first number is no number.
+    db.exec("insert into fp_lyb(fpdm,qshm,zzhm,lyrq,czy) values('0110','0000002O','00000030',"
+            "'2026-11-01','y')");
+
+    EXPECT_EQ(forms::nextNumber(db.house, rollIid)->number, "00000002");
+    const auto report =
+        forms::rollReport(db.house, QDate(2026, 12, 1), QDate(2026, 12, 31), "0110");
+    ASSERT_EQ(report.size(), 2u);
+    const forms::RollUsage& u = report[0];
+    EXPECT_EQ(u.roll.iid, rollIid);
+    EXPECT_EQ(u.received, 100);
+    EXPECT_EQ(u.printed, 1);
+    EXPECT_EQ(u.voided, 0);
+    EXPECT_EQ(u.unused, 99);
+    EXPECT_EQ(u.malformed, (QStringList{utf8("0000001２"), "0000001O"}));
+    EXPECT_EQ(forms::malformedNote(u), utf8("号码格式不对：0000001２，0000001O"));
+    const forms::RollUsage& bad = report[1];
+    EXPECT_TRUE(bad.malformedBounds);
+    EXPECT_EQ(bad.received, 0);
+    EXPECT_EQ(forms::malformedNote(bad), utf8("起止号码格式不对，未统计"));
+    // That roll hands out no number and stands in the way of no new roll.
+    EXPECT_FALSE(forms::nextNumber(db.house, bad.roll.iid));
+    EXPECT_GT(roll("0110", "00000101", "00000200"), 0);
+
+    // Typed, such numbers are refused; full-width digits are kept as ASCII.
+    EXPECT_THROW(forms::voidBlank(db.house, "0110", "0000001O", utf8("遗失"), utf8("张三")),
+                 FormsError);
+    forms::voidBlank(db.house, utf8("０１１０"), utf8("0000000３ "), utf8("遗失"), utf8("张三"));
+    EXPECT_EQ(forms::numberHolder(db.house, "0110", "00000003")->voidKind, utf8("空白作废"));
+    EXPECT_EQ(forms::nextNumber(db.house, rollIid)->number, "00000004");
+}
+
 } // namespace

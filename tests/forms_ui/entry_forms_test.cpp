@@ -169,3 +169,54 @@ TEST(EntryForms, AJobCupsReportsFailedIsSaidAndLogged) {
     EXPECT_TRUE(f.prompt->texts().first().contains(QStringLiteral("已中止")));
     EXPECT_TRUE(preview->jobLabel->text().contains(QStringLiteral("已中止")));
 }
+
+// The code and number fields take digits alone: a letter is refused as it is typed, the input
+// method's full-width digits are kept as ASCII. A number that is none all the same (an invoice
+// copied back from an older database) is refused on save and on print with the message naming
+// the field, and nothing is saved.
+TEST(EntryForms, CodesAndNumbersAreDigitsAsTypedAndAsSaved) {
+    FormsFixture f;
+    f.tab.Edit48->clear();
+    QTest::keyClicks(f.tab.Edit48, QStringLiteral("0000001O"));
+    EXPECT_EQ(f.tab.Edit48->text(), QStringLiteral("0000001"));
+    f.tab.Edit48->clear();
+    f.tab.Edit48->insert(
+        QStringLiteral("０００００００２ ")); // as the input method or a paste gives it
+    EXPECT_EQ(f.tab.Edit48->text(), QStringLiteral("00000002"));
+    f.tab.Edit1->clear();
+    QTest::keyClicks(f.tab.Edit1, QStringLiteral("1440 3190011l"));
+    EXPECT_EQ(f.tab.Edit1->text(), QStringLiteral("14403190011"));
+
+    const auto invoices = [&] { return f.db.rows(QStringLiteral("select fphm from sw_djb")); };
+    struct Case {
+        const char* code;
+        const char* number;
+        const char* says;
+    };
+    const Case refused[] = {
+        {"144031900111", "0000001O", "发票号码只能由数字组成：“0000001O”中的“O”不是数字。"},
+        {"14403190011l", "00000001", "发票代码只能由数字组成：“14403190011l”中的“l”不是数字。"},
+        {"144031900111", "1234567890123456789", "发票号码最多 18 位数字"},
+    };
+    for (const bool saving : {true, false}) {
+        for (const Case& c : refused) {
+            SCOPED_TRACE(std::string(saving ? "save " : "print ") + c.number);
+            f.prompt->clear();
+            f.fillWith(QString::fromUtf8(c.number));
+            f.tab.Edit1->setText(QString::fromUtf8(c.code));
+            saving ? f.tab.BitBtn4Click() : f.tab.BitBtn2Click();
+            ASSERT_EQ(f.prompt->texts().size(), 1);
+            EXPECT_TRUE(f.prompt->texts().first().contains(QString::fromUtf8(c.says)))
+                << f.prompt->texts().first().toStdString();
+            EXPECT_TRUE(invoices().empty());
+            EXPECT_EQ(f.tab.findChild<PreviewWindow*>(), nullptr);
+        }
+    }
+    f.prompt->clear();
+    f.fillWith(QStringLiteral("0000000２"));
+    f.tab.BitBtn4Click();
+    EXPECT_TRUE(f.prompt->texts().isEmpty()) << f.prompt->texts().join('|').toStdString();
+    ASSERT_EQ(invoices().size(), 1u);
+    EXPECT_EQ(invoices().front().value(QStringLiteral("fphm")).toString(),
+              QStringLiteral("00000002"));
+}

@@ -122,6 +122,20 @@ TEST(RollReportWindow, ShowsExportsAndPreviewsTheFiguresOfEachRoll) {
     delete preview;
 }
 
+// What a roll's range holds that is no number is said in its state, which the grid, the
+// preview and the sheet all show.
+TEST(RollReportWindow, TheStateOfARollSaysWhatIsNoNumber) {
+    forms::RollUsage usage;
+    usage.unused = 5;
+    usage.malformed = {QStringLiteral("0000001O")};
+    const auto state = [&] {
+        return forms::ui::rollReportRows({usage}, {}, {}).front().value(QStringLiteral("zt"));
+    };
+    EXPECT_EQ(state(), QStringLiteral("使用中；号码格式不对：0000001O"));
+    usage.malformedBounds = true;
+    EXPECT_EQ(state(), QStringLiteral("起止号码格式不对，未统计"));
+}
+
 // The base-data tab reaches both windows from the keyboard: Alt+F and Alt+R.
 TEST(RollsDialog, TheBaseDataTabOpensTheRollsAndTheReportByKeyboard) {
     TestDatabase db;

@@ -38,7 +38,9 @@ TEST(EntryRoundTrip, EveryTypedTextComesBackFromTheQueryTab) {
         QString text;
         if (control == QLatin1String("Edit45") || control == QLatin1String("Edit2"))
             continue; // the total follows the lines; the machine code is always 1
-        if (column.kind == data::ColumnKind::Figure)
+        if (control == QLatin1String("Edit1") || control == QLatin1String("Edit48"))
+            text = QString::number(++n).rightJustified(8, u'0'); // codes and numbers are digits
+        else if (column.kind == data::ColumnKind::Figure)
             text = QStringLiteral("%1.25").arg(++n);
         else if (column.kind == data::ColumnKind::Date)
             text = QStringLiteral("2026-11-%1").arg(++n, 2, 10, QLatin1Char('0'));

@@ -45,12 +45,12 @@ int rolls(const QStringList& args, QTextStream& out, QTextStream& err) {
         Tdbhouse house;
         openFolder(house, args[0]);
         out << "发票代码\t起始号码\t终止号码\t领用日期\t领用份数\t期前已用\t开具\t打印作废\t作废\t"
-               "未用\t缺号\n";
+               "未用\t缺号\t格式不对\n";
         for (const forms::RollUsage& u : forms::rollReport(house, first, last, code)) {
             out << u.roll.code << '\t' << u.roll.first << '\t' << u.roll.last << '\t'
                 << u.roll.received.toString(Qt::ISODate) << '\t' << u.received << '\t' << u.earlier
                 << '\t' << u.printed << '\t' << u.spoiled << '\t' << u.voided << '\t' << u.unused
-                << '\t' << u.gaps.join(QLatin1Char(',')) << '\n';
+                << '\t' << u.gaps.join(QLatin1Char(',')) << '\t' << forms::malformedNote(u) << '\n';
         }
         return 0;
     });

@@ -1,5 +1,6 @@
 #include "forms/ui/roll_report_window.h"
 
+#include "forms/ui/number_validator.h"
 #include "platform/atomic_file.h"
 #include "platform/dates.h"
 #include "platform/program_folder.h"
@@ -91,10 +92,13 @@ std::vector<report::DataRow> rollReportRows(const std::vector<RollUsage>& usage,
         row.insert(QStringLiteral("wsy"), QString::number(u.unused));
         row.insert(QStringLiteral("kh"),
                    u.gaps.isEmpty() ? QStringLiteral("无") : u.gaps.join(QStringLiteral("，")));
-        row.insert(QStringLiteral("zt"),
-                   u.roll.closedFrom.isEmpty()
-                       ? (u.unused == 0 ? QStringLiteral("已用完") : QStringLiteral("使用中"))
-                       : QStringLiteral("自 %1 起提前结束").arg(u.roll.closedFrom));
+        QString state = u.roll.closedFrom.isEmpty()
+                            ? (u.unused == 0 ? QStringLiteral("已用完") : QStringLiteral("使用中"))
+                            : QStringLiteral("自 %1 起提前结束").arg(u.roll.closedFrom);
+        // Entries that are no numbers are said where the clerk reads the roll's state.
+        if (const QString note = malformedNote(u); !note.isEmpty())
+            state = u.malformedBounds ? note : state + QStringLiteral("；") + note;
+        row.insert(QStringLiteral("zt"), state);
         row.insert(QStringLiteral("qsrq"), platform::dateText(from));
         row.insert(QStringLiteral("jzrq"), platform::dateText(to));
         rows.push_back(std::move(row));
@@ -134,6 +138,7 @@ RollReportWindow::RollReportWindow(Tdbhouse& house, QWidget* parent)
     toEdit = named(new QLineEdit(platform::dateText(today), this), "toEdit");
     codeEdit = named(new QLineEdit(this), "codeEdit");
     codeEdit->setPlaceholderText(QStringLiteral("空：全部代码"));
+    forms::ui::acceptDigitsOnly(codeEdit, forms::NumberField::Code);
     queryButton = named(new QPushButton(QStringLiteral("查询(&Q)"), this), "queryButton");
     previewButton = named(new QPushButton(QStringLiteral("预览/打印(&P)"), this), "previewButton");
     designButton = named(new QPushButton(QStringLiteral("设计报表(&D)"), this), "designButton");
@@ -199,11 +204,11 @@ void RollReportWindow::queryClicked() {
         return;
     }
     const std::vector<forms::RollUsage> usage =
-        forms::rollReport(house_, *from, *to, codeEdit->text().trimmed());
+        forms::rollReport(house_, *from, *to, forms::typedDigits(codeEdit->text()));
     rows_ = forms::ui::rollReportRows(usage, *from, *to);
     const auto& columns = forms::ui::rollReportColumns();
     grid->setRowCount(int(rows_.size()));
-    long long printed = 0, spoiled = 0, voided = 0, unused = 0;
+    long long printed = 0, spoiled = 0, voided = 0, unused = 0, malformed = 0;
     for (int r = 0; r < int(rows_.size()); ++r) {
         for (int c = 0; c < grid->columnCount(); ++c) {
             auto* item = new QTableWidgetItem(
@@ -215,14 +220,17 @@ void RollReportWindow::queryClicked() {
         spoiled += usage[size_t(r)].spoiled;
         voided += usage[size_t(r)].voided;
         unused += usage[size_t(r)].unused;
+        malformed += usage[size_t(r)].malformed.size() + (usage[size_t(r)].malformedBounds ? 1 : 0);
     }
     grid->resizeColumnsToContents();
-    totalsLabel->setText(QStringLiteral("共 %1 卷：已开具 %2，打印作废 %3，作废 %4，未使用 %5")
-                             .arg(rows_.size())
-                             .arg(printed)
-                             .arg(spoiled)
-                             .arg(voided)
-                             .arg(unused));
+    totalsLabel->setText(
+        QStringLiteral("共 %1 卷：已开具 %2，打印作废 %3，作废 %4，未使用 %5")
+            .arg(rows_.size())
+            .arg(printed)
+            .arg(spoiled)
+            .arg(voided)
+            .arg(unused) +
+        (malformed ? QStringLiteral("；%1 处号码格式不对，见“状态”").arg(malformed) : QString()));
     if (!rows_.empty())
         grid->setCurrentCell(0, 0);
 }

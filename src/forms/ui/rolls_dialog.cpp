@@ -1,6 +1,7 @@
 #include "forms/ui/rolls_dialog.h"
 
 #include "forms/forms.h"
+#include "forms/ui/number_validator.h"
 #include "forms/ui/numbering.h"
 #include "platform/dates.h"
 #include "platform/global.h"
@@ -57,8 +58,9 @@ RollsDialog::RollsDialog(TGlobal& global, Tdbhouse& house, QString operatorName,
     firstEdit = named(new QLineEdit(this), "firstEdit");
     lastEdit = named(new QLineEdit(this), "lastEdit");
     receivedEdit = named(new QLineEdit(platform::todayText(), this), "receivedEdit");
-    for (QLineEdit* e : {codeEdit, firstEdit, lastEdit})
-        e->setMaxLength(20);
+    forms::ui::acceptDigitsOnly(codeEdit, forms::NumberField::Code);
+    forms::ui::acceptDigitsOnly(firstEdit, forms::NumberField::First);
+    forms::ui::acceptDigitsOnly(lastEdit, forms::NumberField::Last);
     addButton = named(new QPushButton(QStringLiteral("登记(&A)"), this), "addButton");
     useButton = named(new QPushButton(QStringLiteral("本机使用此卷(&U)"), this), "useButton");
     closeRollButton =
@@ -274,6 +276,6 @@ void RollsDialog::voidBlankClicked() {
         return;
     }
     platform::inform(this, QStringLiteral("发票代码 %1 号码 %2 已作为空白发票作废。")
-                               .arg(code->trimmed(), number->trimmed()));
+                               .arg(forms::typedDigits(*code), forms::typedDigits(*number)));
     reload();
 }

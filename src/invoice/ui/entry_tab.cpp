@@ -1,6 +1,7 @@
 #include "invoice/ui/entry_tab.h"
 
 #include "data/dbhouse.h"
+#include "forms/ui/number_validator.h"
 #include "invoice/amount_capitals.h"
 #include "invoice/total.h"
 #include "platform/dates.h"
@@ -42,6 +43,8 @@ QLineEdit* EntryTab::hiddenEdit(const char* name) {
 void EntryTab::buildControls() {
     Edit1 = named(new QLineEdit(this), "Edit1");
     Edit48 = named(new QLineEdit(this), "Edit48");
+    forms::ui::acceptDigitsOnly(Edit1, forms::NumberField::Code);
+    forms::ui::acceptDigitsOnly(Edit48, forms::NumberField::Number);
     Edit51 = named(new QLineEdit(this), "Edit51");
     Edit6 = named(new QLineEdit(this), "Edit6");
     BitBtn13 = named(new QPushButton(QStringLiteral("选择"), this), "BitBtn13");

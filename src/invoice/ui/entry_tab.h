@@ -148,6 +148,9 @@ private:
     // False when another invoice or a void holds the code and number (the clerk was told, and
     // the offered number may have been taken into the fields).
     bool numberMayBeUsed(bool saving);
+    // The code and the number (which may stay empty) read as the forms count them and written
+    // back as kept; false after the clerk was told what is wrong with one.
+    bool codeAndNumberRead();
     // Refuses a taken number before printing, logs every print and asks whether it came out
     // right; `code` and `number` are those the preview shows.
     void watchPrints(PreviewWindow* preview, const QString& code, const QString& number);

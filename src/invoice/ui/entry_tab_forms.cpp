@@ -36,7 +36,33 @@ void EntryTab::fillNextNumber() {
     }
 }
 
+bool EntryTab::codeAndNumberRead() {
+    struct Field {
+        QLineEdit* edit;
+        forms::NumberField field;
+        bool required;
+    };
+    for (const Field& f : {Field{Edit1, forms::NumberField::Code, true},
+                           Field{Edit48, forms::NumberField::Number, false}}) {
+        QString kept;
+        if (f.required || !forms::typedDigits(f.edit->text()).isEmpty()) {
+            const forms::NumberReading reading = forms::readNumber(f.edit->text(), f.field);
+            if (!reading) {
+                platform::inform(this, reading.error);
+                f.edit->setFocus(Qt::OtherFocusReason);
+                return false;
+            }
+            kept = reading.number->text();
+        }
+        if (f.edit->text() != kept)
+            f.edit->setText(kept);
+    }
+    return true;
+}
+
 bool EntryTab::numberMayBeUsed(bool saving) {
+    if (!codeAndNumberRead())
+        return false;
     const forms::ui::NumberCheck check = forms::ui::checkNumber(
         this, global_, house_, Edit1->text(), Edit48->text(), editedInvoice(), saving);
     if (check.takeOffer) {
