@@ -65,14 +65,17 @@ foreach(size ${icon_sizes})
 endforeach()
 add_custom_target(piaoju_package_files ALL DEPENDS ${compressed} ${icons})
 
-# piaoju_install_layout(COMPONENT BIN SHARE ICONS APPLICATIONS DOC)
-# The program, its delivered template, menu entry and icons into one layout's folders.
-function(piaoju_install_layout component bin share icons applications doc)
+# piaoju_install_layout(COMPONENT BIN LIBEXEC SHARE ICONS APPLICATIONS DOC)
+# The program, its delivered template, menu entry and icons into one layout's folders. The
+# helper that inspects a file chosen for a restore goes to LIBEXEC, which must be BIN/../libexec/piaoju:
+# the program looks for it there (maintenance::Inspector::installed).
+function(piaoju_install_layout component bin libexec share icons applications doc)
     set(only "")
     if(NOT component STREQUAL "deb")
         set(only EXCLUDE_FROM_ALL) # `cmake --install` alone puts the Debian layout only
     endif()
     install(TARGETS piaoju piaoju-admin RUNTIME DESTINATION ${bin} COMPONENT ${component} ${only})
+    install(TARGETS piaoju-inspect RUNTIME DESTINATION ${libexec} COMPONENT ${component} ${only})
     install(FILES resources/report/st.rmf resources/report/fpsy.rmf DESTINATION ${share}/piaoju/report
             COMPONENT ${component} ${only})
     install(FILES ${staged}/${component}/${PIAOJU_APP_ID}.desktop DESTINATION ${applications}
@@ -88,7 +91,7 @@ function(piaoju_install_layout component bin share icons applications doc)
 endfunction()
 
 # Debian: /usr/...
-piaoju_install_layout(deb bin share share/icons share/applications share/doc/piaoju)
+piaoju_install_layout(deb bin libexec/piaoju share share/icons share/applications share/doc/piaoju)
 install(FILES ${staged}/${PIAOJU_APP_ID}.metainfo.xml DESTINATION share/metainfo COMPONENT deb)
 foreach(page piaoju piaoju-admin)
     install(FILES ${staged}/man/${page}.1.gz DESTINATION share/man/man1 COMPONENT deb)
@@ -98,7 +101,7 @@ install(FILES resources/packaging/piaoju-admin.bash-completion RENAME piaoju-adm
         DESTINATION share/bash-completion/completions COMPONENT deb)
 
 # The store: /opt/apps/<appid>/{info,entries/...,files/...}
-piaoju_install_layout(store files/bin files/share entries/icons entries/applications files/doc)
+piaoju_install_layout(store files/bin files/libexec/piaoju files/share entries/icons entries/applications files/doc)
 install(FILES ${staged}/store/info DESTINATION . COMPONENT store EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)

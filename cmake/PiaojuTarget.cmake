@@ -16,3 +16,14 @@ function(piaoju_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     piaoju_warnings(${name})
 endfunction()
+
+# piaoju_beside_inspector(TARGET)
+# A program of the build that restores a backup finds the helper that inspects it beside its
+# own executable, as the installed program does: a copy is put there after each build.
+function(piaoju_beside_inspector target)
+    add_dependencies(${target} piaoju-inspect)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:piaoju-inspect>
+                $<TARGET_FILE_DIR:${target}>/piaoju-inspect
+        VERBATIM)
+endfunction()

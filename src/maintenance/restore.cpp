@@ -2,11 +2,7 @@
 
 #include "data/dbhouse.h"
 #include "data/errors.h"
-#include "data/keyed_file.h"
-#include "data/passwords.h"
-#include "data/schema.h"
-#include "data/schema_check.h"
-#include "data/statements.h"
+#include "data/staged_database.h"
 #include "platform/instance_lock.h"
 #include "platform/message_text.h"
 #include "platform/private_files.h"
@@ -14,47 +10,123 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace maintenance {
 
-using data::KeyedFile;
 using data::OpenError;
-using data::checkOurSchema;
-using data::isOurPasswordHash;
-using data::messageOf;
 namespace {
 
 QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-BackupSummary summarize(const QSqlDatabase& db) {
-    QSqlQuery query(db);
-    if (!query.exec(sql::text(sql::kInvoiceSpan)) || !query.next())
-        throw BackupError(text(kDamagedBackup), messageOf(query.lastError()));
-    return {query.value(QStringLiteral("expr1001")).toLongLong(),
-            query.value(QStringLiteral("rq0")).toString(),
-            query.value(QStringLiteral("rq1")).toString()};
-}
+// The largest file taken as a backup: far more than any shop's years of invoices.
+constexpr qint64 kSnapshotLimit = qint64(8) * 1024 * 1024 * 1024;
 
-// A password kept in the clear, or hashed with a cost of somebody else's choosing, would let in
-// whoever made the file, or stall the login for minutes.
-void checkOperators(const QSqlDatabase& db) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(sql::text(sql::kOperatorsByIid)))
-        throw BackupError(text(kDamagedBackup), messageOf(query.lastError()));
-    while (query.next()) {
-        if (!isOurPasswordHash(query.value(QStringLiteral("mm")).toString()))
-            throw BackupError(text(kForeignPassword)
-                                  .arg(query.value(QStringLiteral("py")).toString().left(20),
-                                       query.value(QStringLiteral("zgxm")).toString().left(20)));
+// The chosen file, copied once into a private locked temporary file (named as the clean-up of
+// interrupted copies knows them) and removed with the object: the inspection and the rows
+// copied both read this same snapshot, so a file changed or replaced meanwhile cannot slip
+// past the inspection. The file is looked at before it is opened, and opened without waiting:
+// a FIFO or a device chosen as the backup can neither hang the program nor feed it endlessly.
+class BackupSnapshot {
+public:
+    BackupSnapshot(const QString& file, const QString& folder) : staged_(reserve(folder)) {
+        const QByteArray source = QFile::encodeName(file);
+        struct stat info {};
+        if (::stat(source.constData(), &info) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                throw BackupError(text(kNoBackupFile));
+            throw BackupError(text(kNotABackup), platform::systemErrorText(errno));
+        }
+        checkKind(info);
+        const int in = ::open(source.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (in < 0)
+            throw BackupError(text(kNotABackup), platform::systemErrorText(errno));
+        const int out = ::open(QFile::encodeName(staged_.path()).constData(),
+                               O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        QString failure;
+        // The name might have been given to another file since it was looked at.
+        if (out < 0 || ::fstat(in, &info) != 0) {
+            failure = platform::systemErrorText(errno);
+        } else {
+            try {
+                checkKind(info);
+                failure = copyBytes(in, out, info.st_size);
+            } catch (...) {
+                ::close(in);
+                ::close(out);
+                throw;
+            }
+        }
+        ::close(in);
+        if (out >= 0)
+            ::close(out);
+        if (!failure.isEmpty())
+            throw BackupError(text(kRestoreFailed),
+                              QStringLiteral("无法把备份文件复制到 %1：%2")
+                                  .arg(QDir::toNativeSeparators(folder), failure));
     }
+
+    const QString& path() const { return staged_.path(); }
+
+private:
+    static data::StagedDatabase reserve(const QString& folder) {
+        try {
+            return data::StagedDatabase::reserve(folder);
+        } catch (const OpenError& e) {
+            throw BackupError(text(kRestoreFailed), e.message());
+        }
+    }
+    static void checkKind(const struct stat& info) {
+        if (!S_ISREG(info.st_mode))
+            throw BackupError(text(kNotABackup),
+                              QStringLiteral("所选的不是普通文件（是文件夹、管道或设备）。"));
+        if (info.st_size > kSnapshotLimit)
+            throw BackupError(text(kNotABackup),
+                              QStringLiteral("文件太大（%1 MB），备份文件最大 %2 MB。")
+                                  .arg(info.st_size / (1024 * 1024))
+                                  .arg(kSnapshotLimit / (1024 * 1024)));
+    }
+    // The bytes the file had when it was looked at, no more; empty, or why it failed.
+    static QString copyBytes(int in, int out, qint64 size) {
+        QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+        for (qint64 done = 0; done < size;) {
+            const ssize_t n = ::read(in, buffer.data(), size_t(std::min<qint64>(buffer.size(), size - done)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return platform::systemErrorText(errno);
+            if (n == 0)
+                break; // it shrank meanwhile: the inspection judges what is there
+            for (ssize_t written = 0; written < n;) {
+                const ssize_t w = ::write(out, buffer.constData() + written, size_t(n - written));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w < 0)
+                    return platform::systemErrorText(errno);
+                written += w;
+            }
+            done += n;
+        }
+        return {};
+    }
+
+    data::StagedDatabase staged_;
+};
+
+// What is checked of the chosen file before any of it is read.
+void checkChosen(const QString& file, const QString& databasePath) {
+    if (!QFileInfo::exists(file))
+        throw BackupError(text(kNoBackupFile));
+    if (!databasePath.isEmpty() &&
+        QFileInfo(file).canonicalFilePath() == QFileInfo(databasePath).canonicalFilePath())
+        throw BackupError(text(kBackupIsDatabase));
 }
 
 // The current database stays beside the restored one under its own name: a second name for
@@ -118,29 +190,13 @@ private:
 
 } // namespace
 
-BackupSummary inspectBackup(const QString& file, const QString& key, const QString& databasePath) {
-    if (!QFileInfo(file).isFile())
-        throw BackupError(text(kNoBackupFile));
-    if (!databasePath.isEmpty() &&
-        QFileInfo(file).canonicalFilePath() == QFileInfo(databasePath).canonicalFilePath())
-        throw BackupError(text(kBackupIsDatabase));
-    {
-        std::unique_ptr<KeyedFile> backup;
-        try {
-            backup = std::make_unique<KeyedFile>(file, key, KeyedFile::Mode::ReadOnly);
-            checkOurSchema(backup->database());
-        } catch (const OpenError& e) {
-            throw BackupError(text(kNotABackup), e.message());
-        }
-        checkOperators(backup->database());
-    }
-    try {
-        verifyDatabase(file, key, true);
-    } catch (const CopyError& e) {
-        throw BackupError(text(kDamagedBackup), e.cause());
-    }
-    const KeyedFile backup(file, key, KeyedFile::Mode::ReadOnly);
-    return summarize(backup.database());
+BackupSummary inspectBackup(const QString& file, const QString& key, const QString& databasePath,
+                            const Inspector& inspector) {
+    checkChosen(file, databasePath);
+    const BackupSnapshot snapshot(file, databasePath.isEmpty()
+                                            ? QDir::tempPath()
+                                            : QFileInfo(databasePath).absolutePath());
+    return inspectInChild(snapshot.path(), key, inspector);
 }
 
 QString safetyCopyPath(const QString& databasePath, const QDateTime& now) {
@@ -166,16 +222,19 @@ QString restoredText(const Restored& restored) {
 }
 
 Restored restoreDatabase(Tdbhouse& house, const QString& databasePath, const QString& file,
-                         const QString& key, const CopyProgress& progress) {
-    inspectBackup(file, key, databasePath);
+                         const QString& key, const CopyProgress& progress,
+                         const Inspector& inspector) {
+    checkChosen(file, databasePath);
     const QString folder = QFileInfo(databasePath).absolutePath();
+    const BackupSnapshot snapshot(file, folder);
+    inspectInChild(snapshot.path(), key, inspector);
     const FolderToItself alone(folder);
 
     Restored restored;
     restored.freed = removeStaleTemporaries(folder);
     std::optional<VerifiedCopy> copy = [&] {
         try {
-            return makeRestoredCopy(file, folder, key, progress);
+            return makeRestoredCopy(snapshot.path(), folder, key, progress);
         } catch (const CopyError& e) {
             throw BackupError(text(kRestoreFailed), e.cause());
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "maintenance/backup.h"
+#include "maintenance/inspection.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,21 +20,19 @@ inline constexpr auto kForeignPassword =
 inline constexpr auto kFolderInUse = "其他程序正在使用这个程序文件夹，现在不能恢复！";
 inline constexpr auto kRestoreFailed = "数据恢复出错，当前数据库没有改变。";
 
-// What a backup holds, shown before the user confirms a restore.
-struct BackupSummary {
-    long long invoices = 0;
-    QString firstDate; // yyyy-MM-dd; empty without invoices
-    QString lastDate;
-};
-
-// Opens the backup `file` with `key`, only to read it, and takes it for ours only when its
-// schema is ours (checkOurSchema), every operator's password is a hash of ours and the engine
-// finds it sound; then counts its invoices. Throws BackupError: kNoBackupFile,
-// kBackupIsDatabase (`file` is the database at `databasePath`), kNotABackup (not a database
-// of ours, another key, or a schema that is not ours, the entry named in the cause),
-// kForeignPassword (the operator named), kDamagedBackup (the check fails).
+// Copies the backup `file` into a private snapshot (beside the database at `databasePath`, or
+// in the temporary folder) and has `inspector` open it with `key`, only to read it, in a
+// process of its own: it is taken for ours only when its schema is ours (checkOurSchema),
+// every operator's password is a hash of ours and the engine finds it sound; then its
+// invoices are counted. Throws BackupError: kNoBackupFile, kBackupIsDatabase (`file` is the
+// database at `databasePath`), kNotABackup (not a regular file of bounded size, not a
+// database of ours, another key, or a schema that is not ours, the entry named in the cause),
+// kForeignPassword (the operator named), kDamagedBackup (the check fails), kUnreadableBackup
+// (the inspecting process crashed or ran out of time), kRestoreFailed (no room for the
+// snapshot).
 BackupSummary inspectBackup(const QString& file, const QString& key,
-                            const QString& databasePath = {});
+                            const QString& databasePath = {},
+                            const Inspector& inspector = Inspector::installed());
 
 // Where the database is kept before a restore replaces it: beside it, named after the time.
 QString safetyCopyPath(const QString& databasePath, const QDateTime& now);
@@ -51,7 +50,8 @@ struct Restored {
 QString restoredText(const Restored& restored);
 
 // Replaces the database at `databasePath`, open in `house`, by the rows of the backup `file`:
-// the backup is checked as inspectBackup does, its rows are copied into a new database of the
+// the backup is copied once into a private snapshot beside the database and checked as
+// inspectBackup does, the snapshot's rows (never the chosen file's) are copied into a new database of the
 // program's own schema beside the database (never the file itself), which is checked again;
 // then the current database is kept as a safety copy, the new one renamed over it and `house`
 // reconnected. Refused while another program works on the program folder (kFolderInUse, the
@@ -60,6 +60,7 @@ QString restoredText(const Restored& restored);
 // every case where the database could be opened. Throws BackupError (the inspection's
 // messages, kFolderInUse, kRestoreFailed with the cause).
 Restored restoreDatabase(Tdbhouse& house, const QString& databasePath, const QString& file,
-                         const QString& key, const CopyProgress& progress = {});
+                         const QString& key, const CopyProgress& progress = {},
+                         const Inspector& inspector = Inspector::installed());
 
 } // namespace maintenance

@@ -264,6 +264,10 @@ std::optional<VerifiedCopy> makeRestoredCopy(const QString& file, const QString&
                                              const QString& key, const CopyProgress& progress) {
     VerifiedCopy copy = VerifiedCopy::reserve(folder);
     {
+        // The engine opens this file in the program's own process: it is the private snapshot
+        // the inspection process has accepted (every schema entry one of ours, the engine's
+        // integrity check passed), which nobody else can have changed since, so it is as safe
+        // to open as our own database. The schema is checked once more all the same.
         const KeyedFile source = openKeyed(file, key, KeyedFile::Mode::ReadOnly);
         try {
             checkOurSchema(source.database());

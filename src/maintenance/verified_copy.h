@@ -51,8 +51,8 @@ std::optional<VerifiedCopy> makeVerifiedCopy(sqlite3* source, const QString& fol
                                              const QString& key, const CopyProgress& progress);
 
 // The copy a restore puts in place: a new database of the current schema in a temporary file
-// in `folder`, made by this program, that takes the rows of the backup `file` (whose schema
-// checkOurSchema has accepted), table by table with their keys and autonumbers; flushed,
+// in `folder`, made by this program, that takes the rows of the backup `file` (a private
+// snapshot that the inspection process has accepted: never a file straight from outside), table by table with their keys and autonumbers; flushed,
 // reopened and checked like any verified copy. nullopt when cancelled; throws CopyError.
 std::optional<VerifiedCopy> makeRestoredCopy(const QString& file, const QString& folder,
                                              const QString& key, const CopyProgress& progress);

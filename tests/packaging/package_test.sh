@@ -53,7 +53,7 @@ contents() {
         fail "no store package: $(ls "$work/store")"
 
     expect_files "$deb" \
-        /usr/bin/piaoju /usr/bin/piaoju-admin \
+        /usr/bin/piaoju /usr/bin/piaoju-admin /usr/libexec/piaoju/piaoju-inspect \
         /usr/share/piaoju/report/st.rmf /usr/share/piaoju/report/fpsy.rmf \
         /usr/share/applications/$appid.desktop \
         /usr/share/icons/hicolor/scalable/apps/$appid.svg \
@@ -67,7 +67,7 @@ contents() {
     local opt=/opt/apps/$appid
     expect_files "$store" \
         $opt/info \
-        $opt/files/bin/piaoju $opt/files/bin/piaoju-admin \
+        $opt/files/bin/piaoju $opt/files/bin/piaoju-admin $opt/files/libexec/piaoju/piaoju-inspect \
         $opt/files/share/piaoju/report/st.rmf $opt/files/share/piaoju/report/fpsy.rmf \
         $opt/files/doc/copyright $opt/files/doc/changelog.gz \
         $opt/entries/applications/$appid.desktop \
