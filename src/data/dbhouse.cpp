@@ -26,6 +26,9 @@ struct Tdbhouse::Prepared {
     explicit Prepared(const QSqlDatabase& db) : query(db) { query.setForwardOnly(true); }
     QSqlQuery query;
     bool reading = false;
+    // Prepared on a connection that broke while its rows were being read: the reader keeps
+    // what it has; it is prepared again at its next use once the reader is gone.
+    bool stale = false;
 };
 
 namespace {
@@ -86,6 +89,17 @@ void Tdbhouse::dropStatements() {
             throw std::logic_error("a statement of the data module is still being read");
     }
     statements_.clear();
+}
+
+void Tdbhouse::forgetStatements() {
+    for (auto it = statements_.begin(); it != statements_.end();) {
+        if (it->second->reading) {
+            it->second->stale = true;
+            ++it;
+        } else {
+            it = statements_.erase(it);
+        }
+    }
 }
 
 void Tdbhouse::useDriver(const char* driver) {
@@ -160,8 +174,9 @@ void Tdbhouse::connectServer() {
 void Tdbhouse::ensureConnected() {
     if (store_ != sql::Store::Server || democnn.isOpen() || inTransaction_)
         return;
-    // The statements and grids of the broken connection are gone with it.
-    statements_.clear();
+    // The statements and grids of the broken connection are gone with it, but for those a
+    // reader still holds.
+    forgetStatements();
     qdjcx.clear();
     try {
         connectServer();
@@ -236,6 +251,8 @@ bool Tdbhouse::connected() const {
 
 Tdbhouse::Prepared& Tdbhouse::prepared(const QString& statement) {
     auto [it, added] = statements_.try_emplace(statement);
+    if (!added && it->second->stale && !it->second->reading)
+        added = true; // replaced by one prepared on this connection
     if (added) {
         it->second = std::make_unique<Prepared>(democnn);
         if (!it->second->query.prepare(statement)) {

@@ -154,6 +154,8 @@ private:
     static void pauseAfterConflict(int attempt);
     void checkWritable(const QString& path);
     void dropStatements();
+    // The statements of a connection that broke: freed, or marked stale while being read.
+    void forgetStatements();
     // Throws data::DatabaseReplacedError when the file at the opened path is another file now.
     void checkSameFile() const;
 

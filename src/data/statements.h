@@ -392,10 +392,24 @@ inline constexpr const char* kCopyColumns = "select * from %1 where 1 = 0";
 inline constexpr const char* kCopyRows = "select %2 from %1 order by iid";
 inline constexpr const char* kCopyInsert = "insert into %1 (%2) values (%3)";
 inline constexpr const char* kCopyDeleteDeliveredOperator = "delete from zgxxb";
-// A server's identity sequence set past the highest key copied, so new rows do not collide.
-inline constexpr const char* kCopyResetIdentity =
-    "select setval(pg_get_serial_sequence(:tabl, 'iid'), coalesce((select max(iid) from %1), 0) + 1, "
-    "false)";
+// A table's key counter: the highest key it has handed out, deleted rows' keys included (0 for
+// none), read on the source and set on the target past that and past the highest key copied.
+// On the file it is the engine's sqlite_sequence; on a server the identity sequence, whose
+// last value has been handed out only once it is called. The sequence's name put in for %1 is
+// the server's own answer to kCopyServerCounterName, checked to be a plain name.
+inline constexpr const char* kCopyHighestKey = "select coalesce(max(iid), 0) from %1";
+inline constexpr const char* kCopyFileCounter =
+    "select seq from sqlite_sequence where name = :tabl";
+inline constexpr const char* kCopyServerCounterName = "select pg_get_serial_sequence(:tabl, 'iid')";
+inline constexpr const char* kCopyServerCounter =
+    "select case when is_called then last_value else last_value - 1 end from %1";
+inline constexpr const char* kCopyClearFileCounter =
+    "delete from sqlite_sequence where name = :tabl";
+inline constexpr const char* kCopySetFileCounter =
+    "insert into sqlite_sequence(name, seq) values(:tabl, :seq)";
+inline constexpr const char* kCopySetServerCounter =
+    "select setval(pg_get_serial_sequence(:tabl, 'iid'), greatest(:seq::bigint, 1), "
+    ":seq::bigint > 0)";
 
 // A server's backup and restore (pg_dump and pg_restore run beside them). The backup's counts
 // are read in the snapshot the dump is taken in; a scratch database (a name of our own making)

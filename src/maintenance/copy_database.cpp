@@ -5,6 +5,7 @@
 #include "data/form_tables.h"
 #include "data/schema.h"
 #include "data/statements.h"
+#include "maintenance/verified_copy.h"
 #include "platform/global.h"
 #include "reference/pinyin_order.h"
 
@@ -70,12 +71,53 @@ Store openStore(const QString& folder, bool target) {
     return store;
 }
 
-QSqlQuery run(QSqlDatabase& db, const QString& text) {
+QSqlQuery run(QSqlDatabase& db, const QString& text, const Bindings& bindings = {}) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(text))
+    bool ok = query.prepare(text);
+    for (const auto& [name, value] : bindings)
+        query.bindValue(name, value);
+    if (!ok || !query.exec())
         throw data::StatementError(data::messageOf(query.lastError()));
     return query;
+}
+
+// The first column of a statement's first row; null when there is no row.
+QVariant firstValue(QSqlDatabase& db, const QString& text, const Bindings& bindings = {}) {
+    QSqlQuery query = run(db, text, bindings);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+// The highest key a table of the store has handed out, deleted rows' keys included; 0 for none.
+qint64 keyCounterOf(Store& store, const QString& table) {
+    QSqlDatabase& db = store.house->democnn;
+    const Bindings named = {{QStringLiteral(":tabl"), table}};
+    if (!store.server)
+        return firstValue(db, QString::fromLatin1(sql::kCopyFileCounter), named).toLongLong();
+    const QString sequence =
+        firstValue(db, QString::fromLatin1(sql::kCopyServerCounterName), named).toString();
+    static const QRegularExpression plainName(
+        QStringLiteral("^([a-z_][a-z0-9_]*\\.)?[a-z_][a-z0-9_]*$"));
+    if (!plainName.match(sequence).hasMatch())
+        throw data::OpenError(
+            QStringLiteral("源数据库的表 %1 的编号不是本程序建的自动编号（计数器“%2”）。")
+                .arg(table, sequence.left(40)));
+    return firstValue(db, QString::fromLatin1(sql::kCopyServerCounter).arg(sequence)).toLongLong();
+}
+
+// The target's counter for a table set to `counter`: its next new row takes the key after it.
+void setKeyCounter(Store& store, const QString& table, qint64 counter) {
+    QSqlDatabase& db = store.house->democnn;
+    const Bindings named = {{QStringLiteral(":tabl"), table}};
+    if (store.server) {
+        run(db, QString::fromLatin1(sql::kCopySetServerCounter),
+            {named[0], {QStringLiteral(":seq"), counter}});
+        return;
+    }
+    run(db, QString::fromLatin1(sql::kCopyClearFileCounter), named);
+    if (counter > 0)
+        run(db, QString::fromLatin1(sql::kCopySetFileCounter),
+            {named[0], {QStringLiteral(":seq"), counter}});
 }
 
 QStringList columnsOf(QSqlDatabase& db, const QString& table) {
@@ -241,14 +283,12 @@ CopyOutcome copyDatabase(const QString& fromFolder, const QString& toFolder) {
                         .arg(written.rows)
                         .arg(written.checksum != read.checksum ? QStringLiteral("，校验和不同")
                                                                : QString()));
-            if (to.server) {
-                QSqlQuery reset(target);
-                if (!reset.prepare(QString::fromLatin1(sql::kCopyResetIdentity).arg(table)))
-                    throw data::StatementError(data::messageOf(reset.lastError()));
-                reset.bindValue(QStringLiteral(":tabl"), table);
-                if (!reset.exec())
-                    throw data::StatementError(data::messageOf(reset.lastError()));
-            }
+            // Keys handed out on the source and then deleted stay handed out: their voids
+            // and print logs name them.
+            const qint64 highest =
+                firstValue(target, QString::fromLatin1(sql::kCopyHighestKey).arg(table))
+                    .toLongLong();
+            setKeyCounter(to, table, keptKeyCounter(keyCounterOf(from, table), highest));
             outcome.tables.push_back({table, read.rows, read.checksum});
         }
     } catch (...) {

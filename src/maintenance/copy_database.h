@@ -20,8 +20,9 @@ struct CopyOutcome {
 
 // Copies every table of the store that the program folder `fromFolder`'s settings name into
 // the store `toFolder`'s settings name (a database file or a server database), in one
-// transaction on the target: keys kept, a server's identity counters set past the highest key,
-// a server's pinyin sort keys computed from the names, a file target keyed with its folder's
+// transaction on the target: keys kept, each table's key counter set past every key the source
+// has handed out (deleted rows' included) and past the highest key copied (keptKeyCounter), a
+// server's pinyin sort keys computed from the names, a file target keyed with its folder's
 // key (made new and delivered when there is none). The target must be empty: no row in any
 // table but the one delivered operator. The target's rows are read back inside the transaction
 // and their counts and checksums compared with the source's before it is committed.

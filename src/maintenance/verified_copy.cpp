@@ -165,20 +165,31 @@ void copyRows(sqlite3* source, sqlite3* target, const CopyProgress& progress) {
                 throw Cancelled{};
         }
     }
-    // Numbers handed out and then deleted are not handed out again.
-    Statement sequences(source, QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
-    Statement raise(target, QStringLiteral("UPDATE sqlite_sequence SET seq = ?2 "
-                                           "WHERE name = ?1 AND seq < ?2"));
+    // Numbers handed out and then deleted are not handed out again, even where every row of a
+    // table is gone (the copy has no counter for it then).
+    Statement sequences(source,
+                        QStringLiteral("SELECT name, max(seq) FROM sqlite_sequence GROUP BY name"));
+    Statement clear(target, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1"));
+    Statement set(target,
+                  QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"));
     while (sequences.step()) {
         const QString name = QString::fromUtf8(
             reinterpret_cast<const char*>(sqlite3_column_text(sequences.get(), 0)));
         if (!tables.contains(name))
             continue;
+        Statement highest(target,
+                          QStringLiteral("SELECT coalesce(max(iid), 0) FROM %1").arg(quoted(name)));
+        highest.step();
         const QByteArray utf8 = name.toUtf8();
-        sqlite3_bind_text(raise.get(), 1, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(raise.get(), 2, sqlite3_column_int64(sequences.get(), 1));
-        raise.step();
-        sqlite3_reset(raise.get());
+        sqlite3_bind_text(clear.get(), 1, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+        clear.step();
+        sqlite3_reset(clear.get());
+        sqlite3_bind_text(set.get(), 1, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(set.get(), 2,
+                           keptKeyCounter(sqlite3_column_int64(sequences.get(), 1),
+                                          sqlite3_column_int64(highest.get(), 0)));
+        set.step();
+        sqlite3_reset(set.get());
     }
 }
 

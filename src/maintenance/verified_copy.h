@@ -4,6 +4,7 @@
 #include "maintenance/file_steps.h"
 
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -56,6 +57,14 @@ std::optional<VerifiedCopy> makeVerifiedCopy(sqlite3* source, const QString& fol
 // reopened and checked like any verified copy. nullopt when cancelled; throws CopyError.
 std::optional<VerifiedCopy> makeRestoredCopy(const QString& file, const QString& folder,
                                              const QString& key, const CopyProgress& progress);
+
+// A table's key counter on a copy of a database (a restore's, another store's): past every key
+// the original has handed out, deleted rows' keys included (its counter: a file's
+// sqlite_sequence, a server's identity sequence), and past every key the copy holds. A void or
+// a print log keeps a deleted invoice's key; handed out again, it would name another invoice.
+inline qint64 keptKeyCounter(qint64 originalCounter, qint64 highestKey) {
+    return std::max(originalCounter, highestKey);
+}
 
 // Opens `path` with `key` and throws CopyError unless the engine finds the file sound and it
 // holds the tables of the program. A file from outside is opened only to be read.

@@ -569,6 +569,42 @@ TEST(Seats, ASeatReconnectsAfterTheServerRestarted) {
     EXPECT_EQ(db.house.count(sql::kCountPayersByName, {payer[0]}), 1);
 }
 
+// The connection cut between the two reads of the invoice query's count and total, while the
+// first is still open: the second is read again on a new connection, the first keeps its
+// answer, and its statement is let go (and prepared again) only once nobody reads it.
+TEST(Seats, AReaderStillOpenOutlivesAReconnect) {
+    TestServerDatabase db;
+    for (const char* amount : {"10", "20.5", "30"})
+        invoice::saveInvoice(
+            db.house, withZeroFigures({{"jdph", "R"}, {"kprq", "2026-12-14"}, {"je", amount}}), 0);
+    forms::voidInvoice(db.house, 2, QStringLiteral("写错了"), QStringLiteral("系统管理员"));
+    const query::InvoiceQuery q = query::buildInvoiceQuery({}, sql::Store::Server);
+    const query::InvoiceSummary before = query::summarizeInvoices(db.house, q);
+    EXPECT_EQ(before.count, 3);
+    EXPECT_EQ(before.voided, 1);
+    EXPECT_DOUBLE_EQ(before.total, 40);
+    qint64 seat = 0;
+    for (Tdbhouse::Rows pid = db.house.read(QStringLiteral("select pg_backend_pid() as pid"));
+         pid.next();)
+        seat = pid.value(QStringLiteral("pid")).toLongLong();
+    {
+        Tdbhouse::Rows all = db.house.read(q.summaryLines.join(QLatin1Char('\n')), q.bindings);
+        ASSERT_TRUE(all.next());
+        PostgresServer::shared().psql(
+            db.name, QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(seat));
+        Tdbhouse::Rows voided =
+            db.house.read(q.voidedSummaryLines.join(QLatin1Char('\n')), q.bindings);
+        ASSERT_TRUE(voided.next());
+        EXPECT_EQ(all.value(QStringLiteral("expr1001")).toLongLong(), 3);
+        EXPECT_EQ(voided.value(QStringLiteral("expr1001")).toLongLong(), 1);
+        EXPECT_FALSE(all.next());
+    }
+    const query::InvoiceSummary after = query::summarizeInvoices(db.house, q);
+    EXPECT_EQ(after.count, before.count);
+    EXPECT_EQ(after.voided, before.voided);
+    EXPECT_DOUBLE_EQ(after.total, before.total);
+}
+
 // Three seats at once, each saving a few hundred invoices on the numbers of one shared roll
 // and listing the same payers and items: every invoice stored, no number twice and none
 // skipped, every payer and item listed once.

@@ -1,5 +1,6 @@
 // piaoju-admin copy-database: a shop's rows moved from its database file to a server database
-// and back come out the same, keys and all; a target that holds data is refused.
+// and back come out the same, keys and all; a key handed out before is not handed out again on
+// the copy; a target that holds data is refused.
 
 #include "maintenance/copy_database.h"
 
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -149,6 +151,74 @@ TEST(CopyDatabase, FileToServerAndBackKeepsEveryRowAndRefusesATargetWithData) {
     }
     EXPECT_EQ(rowsOf(copy.democnn, QStringLiteral("sw_djb")),
               rowsOf(shop.house.democnn, QStringLiteral("sw_djb")));
+}
+
+// A store of either kind in a program folder of its own, with a seat connected.
+struct AnyStore {
+    explicit AnyStore(bool onServer) {
+        if (onServer) {
+            server = std::make_unique<TestServerDatabase>();
+            pointAtServer(serverFolder, server->settings());
+        } else {
+            file = std::make_unique<TestDatabase>();
+        }
+    }
+    QString folder() const { return file ? file->program.folder() : serverFolder.folder(); }
+    // Runs a statement; the first column of its first row, if any.
+    QVariant exec(const QString& text) {
+        QSqlQuery query(file ? file->house.democnn : server->house.democnn);
+        EXPECT_TRUE(query.exec(text)) << text.toStdString();
+        return query.next() ? query.value(0) : QVariant();
+    }
+
+    std::unique_ptr<TestDatabase> file;
+    std::unique_ptr<TestServerDatabase> server;
+    TempProgram serverFolder;
+};
+
+// The newest invoice deleted (its void and print rows keep its key) and every item deleted:
+// the copy's next invoice and item get keys past those handed out on the source, in every
+// direction, and past a server counter set ahead that has handed nothing out yet.
+TEST(CopyDatabase, KeysHandedOutOnTheSourceAreNotHandedOutAgain) {
+    const struct {
+        bool fromServer;
+        bool toServer;
+        qint64 counterSetTo; // a server source's invoice counter set here, not yet called
+        qint64 nextInvoice;
+    } cases[] = {{false, false, 0, 4},
+                 {false, true, 0, 4},
+                 {true, false, 0, 4},
+                 {true, true, 0, 4},
+                 {true, false, 7, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from server " << c.fromServer << ", to server "
+                                        << c.toServer << ", counter " << c.counterSetTo);
+        AnyStore source(c.fromServer);
+        for (const char* code : {"A1", "A2", "A3"})
+            source.exec(QStringLiteral("insert into sw_djb(jdph) values('%1')").arg(code));
+        source.exec("insert into sw_jyxmb(jyxm) values('维修费')");
+        source.exec("insert into sw_jyxmb(jyxm) values('材料费')");
+        source.exec("insert into fp_zfb(fpdm,fphm,zflx,yy,czy,zfsj,djiid) values('144001',"
+                    "'00000003',1,'作废','005','2026-12-02 10:00:00',3)");
+        source.exec("delete from sw_djb where iid = 3");
+        source.exec("delete from sw_jyxmb");
+        if (c.counterSetTo > 0)
+            source.exec(QStringLiteral("select setval(pg_get_serial_sequence('sw_djb', 'iid'), "
+                                       "%1, false)")
+                            .arg(c.counterSetTo));
+        AnyStore target(c.toServer);
+
+        maintenance::copyDatabase(source.folder(), target.folder());
+
+        target.exec("insert into sw_djb(jdph) values('B1')");
+        target.exec("insert into sw_jyxmb(jyxm) values('新项目')");
+        EXPECT_EQ(target.exec("select max(iid) from sw_djb").toLongLong(), c.nextInvoice);
+        EXPECT_EQ(target.exec("select max(iid) from sw_jyxmb").toLongLong(), 3);
+        // The void of the deleted invoice stays its own, attached to no invoice of the copy.
+        EXPECT_EQ(target.exec("select count(*) from fp_zfb z join sw_djb d on d.iid = z.djiid")
+                      .toLongLong(),
+                  0);
+    }
 }
 
 } // namespace
