@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
@@ -368,6 +369,10 @@ QString serverBackedText(const ServerBacked& backed) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// How long a restore waits for seats that are leaving: 20 looks, 100 ms apart.
+constexpr int kSeatLeavingLooks = 20;
+constexpr int kSeatLeavingWaitMs = 100;
+
 QStringList otherSeats(Tdbhouse& house) {
     QSqlQuery query = run(house.democnn, QString::fromLatin1(sql::kOtherSessions));
     QStringList seats;
@@ -392,7 +397,13 @@ ServerRestored restoreServer(Tdbhouse& house, const platform::DatabaseSettings& 
     const QString failed = QStringLiteral("数据恢复出错，数据库服务器上的数据没有改变。");
     if (!QFileInfo(file).isFile())
         throw BackupError(QStringLiteral("备份文件不存在，不能恢复！"));
-    const QStringList seats = otherSeats(house);
+    // A seat that has just closed is still listed while its server process ends: a moment's
+    // patience tells it from one that stays.
+    QStringList seats = otherSeats(house);
+    for (int look = 0; look < kSeatLeavingLooks && !seats.isEmpty(); ++look) {
+        QThread::msleep(kSeatLeavingWaitMs);
+        seats = otherSeats(house);
+    }
     if (!seats.isEmpty())
         throw BackupError(QStringLiteral("还有其他座席连接着数据库服务器，现在不能恢复！"),
                           QStringLiteral("请先让这些座席退出程序：") +
