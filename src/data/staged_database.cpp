@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -58,12 +59,12 @@ OpenError databaseExists(const QString& target) {
 }
 
 QString stagedDatabaseTemplate() {
-    return QStringLiteral(".kbwDemo-XXXXXX.tmp");
+    return QStringLiteral(".kbwDemo-XXXXXX.piaoju-tmp");
 }
 
 bool isStagedDatabaseName(const QString& name, bool* journal) {
     static const QRegularExpression form(
-        QStringLiteral(R"(^\.kbwDemo-[A-Za-z0-9]{6}\.tmp(-journal)?$)"));
+        QStringLiteral(R"(^\.kbwDemo-[A-Za-z0-9]{6}\.piaoju-tmp(-journal)?$)"));
     const QRegularExpressionMatch match = form.match(name);
     if (journal)
         *journal = match.hasCaptured(1);
@@ -71,24 +72,45 @@ bool isStagedDatabaseName(const QString& name, bool* journal) {
 }
 
 StagedDatabase StagedDatabase::reserve(const QString& folder) {
-    QString path;
-    {
+    // A clean-up removes every file of this name form that is not locked, however new: the
+    // lock is taken on the file as made, and a name the clean-up took before the lock was
+    // taken is given up for another.
+    for (int attempt = 0;; ++attempt) {
         QTemporaryFile file(QDir(folder).filePath(stagedDatabaseTemplate()));
         file.setAutoRemove(false);
         if (!file.open())
             throw OpenError(QStringLiteral("无法在文件夹 %1 中写入文件（%2）")
                                 .arg(native(folder), file.errorString()));
-        path = file.fileName();
+        const QString path = file.fileName();
+        // Its own descriptor: the file object closes its own, the lock lives with this one.
+        const int lock = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+        if (lock < 0) {
+            file.remove();
+            throw OpenError(QStringLiteral("无法打开文件 %1：%2")
+                                .arg(native(path), platform::systemErrorText(errno)));
+        }
+        // Where the file system has no such locks the clean-up cannot take one either, and
+        // passes the file by.
+        const bool taken = ::flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        struct stat made {};
+        struct stat named {};
+        const bool ours = !taken && ::fstat(lock, &made) == 0 &&
+                          ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+                          made.st_ino == named.st_ino && made.st_dev == named.st_dev;
+        if (!ours) {
+            // The clean-up that holds it removes it.
+            ::close(lock);
+            if (attempt < 10)
+                continue;
+            throw OpenError(QStringLiteral("无法锁定文件 %1").arg(native(path)));
+        }
         if (!platform::makePrivate(file.handle(), folder)) {
             file.remove();
+            ::close(lock);
             throw OpenError(QStringLiteral("无法设置文件 %1 的权限").arg(native(path)));
         }
+        return StagedDatabase(path, lock);
     }
-    // Held while the file is being made, so that a clean-up running meanwhile passes it by.
-    const int lock = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (lock >= 0)
-        ::flock(lock, LOCK_EX | LOCK_NB);
-    return StagedDatabase(path, lock);
 }
 
 StagedDatabase::StagedDatabase(StagedDatabase&& other) noexcept

@@ -11,8 +11,10 @@ class OpenError;
 // only once it is whole and on disk: a power cut or a kill while it is made leaves either no
 // database there or a complete one, never an empty file that counts as the shop's database.
 //
-// The temporary name is hidden, `.kbwDemo-XXXXXX.tmp`; the file is locked while the object lives,
-// so that a clean-up of interrupted copies (which knows the pattern) passes it by.
+// The temporary name is hidden, `.kbwDemo-XXXXXX.piaoju-tmp`: a name of the program's own, that
+// nobody types by chance. The file is locked from the moment it is made while the object lives,
+// so that a clean-up of interrupted copies (which removes every unlocked file of that name form
+// at once) passes it by.
 class StagedDatabase {
 public:
     // Reserves a new empty file in `folder`, private as platform::privateFileMode says. Throws

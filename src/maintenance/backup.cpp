@@ -1,14 +1,21 @@
 #include "maintenance/backup.h"
 
 #include "data/dbhouse.h"
+#include "data/errors.h"
 #include "data/keyed_file.h"
 #include "data/schema.h"
 #include "platform/instance_lock.h"
+#include "platform/message_text.h"
 #include "platform/open_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace maintenance {
 namespace {
@@ -43,6 +50,46 @@ Kept keepPrevious(const QString& target) {
         return {previous, true};
     }
     throw CopyError(QStringLiteral("无法把原来的备份另存为 %1").arg(native(previous)));
+}
+
+// Our backups are whole when they are put in place and never written again, so a journal
+// beside one is no transaction of ours: another program's, or one cut off in a copy of the
+// folder. The engine would play it into whatever file next takes the name, the new backup or
+// (taken along) the previous one, and ruin it. It is kept under a name the engine never reads,
+// for whoever wants to look at it. Returns that name, or nothing when there was no journal.
+QString moveJournalAside(const QString& database) {
+    const QString journal = database + QStringLiteral("-journal");
+    struct stat info {};
+    if (::lstat(QFile::encodeName(journal).constData(), &info) != 0)
+        return {};
+    const QString stem =
+        journal + QLatin1Char('.') +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = stem + QStringLiteral("-%1.bak").arg(n);
+    if (!renameFile(journal, aside))
+        throw CopyError(QStringLiteral("无法把备份文件夹中遗留的日志文件 %1 移开：%2")
+                            .arg(native(journal), platform::systemErrorText(errno)));
+    return aside;
+}
+
+// Opens the backup at its name, read only, as a restore will: a journal the engine would play
+// into it, or anything else that keeps it from being read, is found now and not on the day
+// it is needed. A read-only connection plays no journal: it refuses the file.
+void checkPlaced(const QString& file, const QString& key) {
+    try {
+        const data::KeyedFile placed(file, key, data::KeyedFile::Mode::ReadOnly);
+        {
+            QSqlQuery read(placed.database());
+            if (!read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+                throw data::OpenError(data::messageOf(read.lastError()));
+        }
+        data::checkTables(placed.database());
+    } catch (const data::OpenError& e) {
+        throw CopyError(QStringLiteral("新的备份文件 %1 已经放好，却无法按恢复时的方式打开：%2")
+                            .arg(native(file), e.message()));
+    }
 }
 
 } // namespace
@@ -98,6 +145,9 @@ QString backedText(const Backed& backed) {
     QStringList lines{QString::fromUtf8(kBackupDone)};
     if (!backed.previous.isEmpty())
         lines << QStringLiteral("原来的备份已另存为：%1").arg(native(backed.previous));
+    for (const QString& aside : backed.journalsAside)
+        lines << QStringLiteral("备份文件夹中遗留的日志文件不属于本程序的备份，已改名为：%1")
+                     .arg(native(aside));
     if (!backed.durable)
         lines << QStringLiteral("注意：新的备份已经放好，但文件夹没能写入磁盘；"
                                 "请不要马上拔出存储设备或关机，稍后再备份一次。");
@@ -119,6 +169,12 @@ Backed backupDatabase(Tdbhouse& house, const QString& key, const QString& folder
             makeVerifiedCopy(data::engineHandle(house.democnn), targetFolder, key, progress);
         if (!copy)
             return backed;
+        for (const QString& name : {QString::fromUtf8(kPreviousBackupName),
+                                    QString::fromLatin1(data::kDatabaseFileName)}) {
+            const QString aside = moveJournalAside(QDir(targetFolder).filePath(name));
+            if (!aside.isEmpty())
+                backed.journalsAside << aside;
+        }
         const Kept kept = keepPrevious(backed.file);
         backed.previous = kept.previous;
         try {
@@ -128,6 +184,7 @@ Backed backupDatabase(Tdbhouse& house, const QString& key, const QString& folder
                 renameFile(kept.previous, backed.file);
             throw;
         }
+        checkPlaced(backed.file, key);
         backed.outcome = Outcome::Done;
         return backed;
     } catch (const CopyError& e) {

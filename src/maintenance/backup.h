@@ -3,6 +3,7 @@
 #include "maintenance/verified_copy.h"
 
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 class Tdbhouse;
@@ -55,15 +56,20 @@ struct Backed {
     // power cut before the system writes it could still undo the replacement.
     bool durable = true;
     Freed freed; // temporary files of interrupted copies removed first
+    // Journals found beside the backup or the previous backup, under the names they were
+    // moved to (the engine would have played them into the file).
+    QStringList journalsAside;
 };
 
 // The text that tells a finished backup: kBackupDone, where the previous backup was kept,
-// a warning when the folder was not flushed, and what the clean-up freed.
+// the journals moved aside, a warning when the folder was not flushed, and what the clean-up
+// freed.
 QString backedText(const Backed& backed);
 
 // Backs up the database open in `house` into `folder`: a verified copy takes the place of the
-// previous backup there, which is kept as kPreviousBackupName beside it; after any failure or
-// a cancel the folder is as it was. The data module stays connected throughout. Throws
+// previous backup there, which is kept as kPreviousBackupName beside it; a journal beside
+// either name is moved aside first, and the new backup is opened at its name as a restore
+// will open it. After any failure before the rename, or a cancel, the folder is as it was. The data module stays connected throughout. Throws
 // BackupError (kNoBackupFolder, kWrongBackupFolder, or kBackupFailed with the cause).
 Backed backupDatabase(Tdbhouse& house, const QString& key, const QString& folder,
                       const QString& programFolder, const CopyProgress& progress = {});

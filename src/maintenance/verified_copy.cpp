@@ -44,8 +44,6 @@ constexpr int kRowsPerStep = 4096;
 // How often a step that finds the source locked by another program is tried again.
 constexpr int kBusyRetries = 100;
 constexpr int kBusyWaitMs = 50;
-// A temporary file untouched for this long belongs to a copy that was interrupted.
-constexpr qint64 kStaleAfterSeconds = 10 * 60;
 
 QString engineCause(int code) {
     return describeEngineError(code, QString::fromUtf8(sqlite3_errstr(code)));
@@ -323,7 +321,6 @@ std::optional<VerifiedCopy> makeRestoredCopy(const QString& file, const QString&
 Freed removeStaleTemporaries(const QString& folder) {
     Freed freed;
     const QDir dir(folder);
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         bool journalOnly = false;
         if (!data::isStagedDatabaseName(name, &journalOnly))
@@ -332,7 +329,7 @@ Freed removeStaleTemporaries(const QString& folder) {
         const QByteArray native = QFile::encodeName(path);
         struct stat info {};
         if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_uid != ::geteuid() || now - info.st_mtime < kStaleAfterSeconds)
+            info.st_uid != ::geteuid())
             continue;
         if (journalOnly) {
             // A journal whose database is gone; one beside its database goes with it below.
@@ -346,8 +343,12 @@ Freed removeStaleTemporaries(const QString& folder) {
         const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        // A copy still being made holds its lock: that file is left alone.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // A copy still being made holds its lock from the moment its file is made: a file whose
+        // lock is free is an interrupted copy's, however new. The name must still be the file
+        // that was locked.
+        struct stat locked {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 &&
+            locked.st_ino == info.st_ino && locked.st_dev == info.st_dev) {
             const QString journal = path + QStringLiteral("-journal");
             const QFileInfo journalInfo(journal);
             const qint64 journalSize = journalInfo.isFile() ? journalInfo.size() : 0;

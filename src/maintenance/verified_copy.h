@@ -78,8 +78,9 @@ struct Freed {
 };
 
 // Removes the temporary copies of ours in `folder` that nobody is working on: only files named
-// as VerifiedCopy names them (and their journals), regular files of this user, untouched for
-// at least ten minutes and not locked by a running copy. Never anything else.
+// as VerifiedCopy names them (with the program's own suffix) and their journals, regular files
+// of this user whose lock no running copy holds, at once, however new. Never anything else:
+// not a file that merely looks like ours (`.kbwDemo-backup.tmp`), nor one of an older name form.
 Freed removeStaleTemporaries(const QString& folder);
 
 // "已清除以前中断时留下的 2 个临时文件（共 1.5 MB）。", or empty when nothing was freed.

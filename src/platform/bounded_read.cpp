@@ -1,6 +1,7 @@
 #include "platform/bounded_read.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,10 +26,17 @@ BoundedRead readOpen(int fd, qint64 limit) {
         return refused(BoundedRead::NotRegular);
     if (info.st_size > limit)
         return refused(BoundedRead::TooLarge);
+    // Read to the end rather than to the size the file claims: a file that grows meanwhile, or
+    // one of the kernel's that claims no size, is still bounded by `limit`.
     BoundedRead result;
-    result.bytes.resize(qsizetype(info.st_size));
+    result.bytes.resize(qsizetype(info.st_size) + 1);
     qsizetype done = 0;
-    while (done < result.bytes.size()) {
+    for (;;) {
+        if (done == result.bytes.size()) {
+            if (done > limit)
+                return refused(BoundedRead::TooLarge);
+            result.bytes.resize(qsizetype(std::min<qint64>(limit + 1, 2 * qint64(done) + 4096)));
+        }
         const ssize_t n =
             ::read(fd, result.bytes.data() + done, size_t(result.bytes.size() - done));
         if (n < 0 && errno == EINTR)
@@ -36,7 +44,7 @@ BoundedRead readOpen(int fd, qint64 limit) {
         if (n < 0)
             return refused(BoundedRead::Unreadable, errno);
         if (n == 0)
-            break; // the file shrank meanwhile
+            break;
         done += n;
     }
     result.bytes.truncate(done);

@@ -1,6 +1,9 @@
 #include "platform/ini_file.h"
 
-#include <QFile>
+#include "platform/bounded_read.h"
+#include "platform/message_text.h"
+
+#include <cerrno>
 
 namespace platform {
 namespace {
@@ -19,21 +22,34 @@ QByteArray quotedIfNeeded(const QByteArray& value) {
 
 } // namespace
 
-IniReadError::IniReadError(const QString& path)
-    : std::runtime_error(
-          QStringLiteral("无法读取设置文件“%1”，该文件未被改动。").arg(path).toStdString()),
+IniReadError::IniReadError(const QString& path, const QString& reason)
+    : std::runtime_error(QStringLiteral("无法读取设置文件“%1”：%2。该文件未被改动。")
+                             .arg(path, reason)
+                             .toStdString()),
       path_(path) {}
 
 IniFile IniFile::load(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+    // Read as any file from outside is: a FIFO would hang the program, a device feed it
+    // without end.
+    const BoundedRead read = readBoundedFile(path, kMaxSettingsBytes);
+    switch (read.status) {
+    case BoundedRead::Read:
+        return parse(read.bytes);
+    case BoundedRead::NotRegular:
+        throw IniReadError(path, QStringLiteral("它不是普通文件，而是文件夹、管道或设备"));
+    case BoundedRead::TooLarge:
+        throw IniReadError(path, QStringLiteral("它大于 %1 MB，不是本程序的设置文件")
+                                     .arg(kMaxSettingsBytes / (1024 * 1024)));
+    case BoundedRead::Unreadable:
+        break;
+    }
+    // A missing file, or a link to nothing, is a file not written yet.
+    if (read.error == ENOENT)
         return IniFile{};
-    if (!file.open(QIODevice::ReadOnly))
-        throw IniReadError(path);
-    QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw IniReadError(path);
-    return parse(text);
+    // The shared words speak of writing.
+    if (read.error == EACCES || read.error == EPERM)
+        throw IniReadError(path, QStringLiteral("没有读取它的权限"));
+    throw IniReadError(path, systemErrorText(read.error));
 }
 
 IniFile IniFile::parse(const QByteArray& text) {

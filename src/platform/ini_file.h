@@ -18,17 +18,20 @@ public:
         : FileWriteError(path, error, QStringLiteral("Unable to write to %1").arg(path)) {}
 };
 
-// Raised when a settings file exists but cannot be read (permissions, an I/O error). Such a
-// file is never rewritten: what we could not read we would lose. The message is Chinese and
-// names the file.
+// Raised when a settings file exists but cannot be read (permissions, an I/O error, not a
+// regular file, too large). Such a file is never rewritten: what we could not read we would
+// lose. The message is Chinese and names the file and the reason.
 class IniReadError : public std::runtime_error {
 public:
-    explicit IniReadError(const QString& path);
+    IniReadError(const QString& path, const QString& reason);
     const QString& path() const { return path_; }
 
 private:
     QString path_;
 };
+
+// Far more than any settings file of ours holds.
+inline constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
 
 // An INI file kept as its lines, byte for byte, so that whatever we do not touch (other
 // sections, other keys, comments, even lines we cannot parse or bytes we cannot decode) is
@@ -39,8 +42,9 @@ private:
 // and so is one pair of double quotes around it ("abc" reads as abc).
 class IniFile {
 public:
-    // Reads the file; a missing file gives an empty one. A file that exists but cannot be read
-    // throws IniReadError.
+    // Reads the file; a missing file gives an empty one. A file that exists but cannot be read,
+    // or that is no regular file of at most kMaxSettingsBytes (after following a link), throws
+    // IniReadError; a FIFO or a device is never read from.
     static IniFile load(const QString& path);
     static IniFile parse(const QByteArray& text);
 

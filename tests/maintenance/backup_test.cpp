@@ -1,6 +1,8 @@
 #include "backup_fixture.h"
 #include "small_disk.h"
 
+#include "maintenance/file_steps.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -176,6 +178,95 @@ TEST(Backup, FullDiskKeepsThePreviousBackupAndSaysWhy) {
     EXPECT_EQ(BackupFixture::strays(disk.path()), QStringList{});
     f.saveInvoice(QStringLiteral("A2"));
     EXPECT_EQ(f.numbersIn(f.db.path()), (QStringList{"A1", "A2"}));
+}
+
+// A hot journal of another database: a copy of the journal of a transaction whose pages had
+// already reached its file, as a transaction cut off there leaves it.
+QByteArray hotJournal() {
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other.mdb"));
+    RawConnection c(other);
+    c.exec(QStringLiteral("PRAGMA cache_size = 8"));
+    c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    c.exec(QStringLiteral("CREATE TABLE filler (x)"));
+    // More pages than the cache holds: the engine writes some into the file.
+    c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < 200) INSERT INTO filler SELECT randomblob(2000) FROM n"));
+    const QByteArray journal = readFile(other + QStringLiteral("-journal"));
+    c.exec(QStringLiteral("ROLLBACK"));
+    return journal;
+}
+
+// A journal left beside the backup, or beside the previous backup, would be played into the
+// file that takes the name at its next opening: the backup said to be verified would not
+// restore. It is moved aside and said; the backup is opened as a restore opens it.
+TEST(Backup, AJournalLeftBesideTheBackupIsMovedAsideAndTheBackupRestores) {
+    BackupFixture f;
+    const QByteArray journal = hotJournal();
+    ASSERT_GT(journal.size(), 512);
+    const QString folder = maintenance::defaultBackupFolder(f.folder());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString previous = QDir(folder).filePath(QString::fromUtf8(maintenance::kPreviousBackupName));
+    for (const QStringList& beside : {QStringList{f.defaultBackup()}, QStringList{f.defaultBackup(), previous}}) {
+        SCOPED_TRACE(beside.size());
+        f.saveInvoice(QStringLiteral("A%1").arg(beside.size()));
+        for (const QString& file : beside)
+            writeFile(file + QStringLiteral("-journal"), journal);
+        const maintenance::Backed backed =
+            maintenance::backupDatabase(f.db.house, f.key, folder, f.folder());
+        ASSERT_EQ(backed.outcome, Outcome::Done);
+        f.saveInvoice(QStringLiteral("B%1").arg(beside.size()));
+        try {
+            const maintenance::Restored restored =
+                maintenance::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
+            EXPECT_EQ(restored.outcome, Outcome::Done);
+        } catch (const BackupError& e) {
+            ADD_FAILURE() << e.text().toStdString();
+        }
+        QStringList expected;
+        for (int i = 1; i <= beside.size(); ++i)
+            expected << QStringLiteral("A%1").arg(i);
+        EXPECT_EQ(f.numbersIn(f.db.path()), expected);
+        EXPECT_FALSE(QFileInfo::exists(f.defaultBackup() + QStringLiteral("-journal")));
+        EXPECT_FALSE(QFileInfo::exists(previous + QStringLiteral("-journal")));
+        ASSERT_EQ(backed.journalsAside.size(), beside.size());
+        for (const QString& aside : backed.journalsAside) {
+            EXPECT_TRUE(aside.endsWith(QStringLiteral(".bak")));
+            EXPECT_EQ(readFile(aside), journal);
+            EXPECT_TRUE(maintenance::backedText(backed).contains(QDir::toNativeSeparators(aside)));
+            QFile::remove(aside);
+        }
+        if (beside.size() == 2) {
+            EXPECT_EQ(f.numbersIn(previous), QStringList{QStringLiteral("A1")});
+        }
+    }
+}
+
+// A journal that appears beside the backup all the same keeps the backup from being called
+// verified: it is opened at its name, read only, as a restore opens it.
+TEST(Backup, ABackupThatCannotBeOpenedAtItsNameIsNotCalledVerified) {
+    BackupFixture f;
+    f.saveInvoice(QStringLiteral("A1"));
+    const QString folder = maintenance::defaultBackupFolder(f.folder());
+    ASSERT_EQ(maintenance::backupDatabase(f.db.house, f.key, folder, f.folder()).outcome, Outcome::Done);
+    const QByteArray journal = hotJournal();
+    // Another program leaves its journal there just before the new backup takes the name.
+    maintenance::setFileStepFault([&](maintenance::FileStep step, const QString& path) {
+        if (step == maintenance::FileStep::Rename && path == f.defaultBackup())
+            writeFile(path + QStringLiteral("-journal"), journal);
+        return false;
+    });
+    try {
+        maintenance::backupDatabase(f.db.house, f.key, folder, f.folder());
+        ADD_FAILURE() << "called verified";
+    } catch (const BackupError& e) {
+        EXPECT_EQ(e.message(), utf8(maintenance::kBackupFailed));
+        EXPECT_TRUE(e.cause().contains(QStringLiteral("无法按恢复时的方式打开"))) << e.text().toStdString();
+    }
+    maintenance::setFileStepFault({});
+    // The backup before it is kept.
+    EXPECT_EQ(f.numbersIn(QDir(folder).filePath(utf8(maintenance::kPreviousBackupName))),
+              QStringList{QStringLiteral("A1")});
 }
 
 } // namespace

@@ -169,15 +169,10 @@ void killedAt(FileStep step, Work work) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed at the step";
 }
 
-// The temporary files of ours in `folder`, made ten minutes older than they are.
-int ageTemporaries(const QString& folder) {
-    const QStringList names = QDir(folder).entryList({QStringLiteral(".kbwDemo-*")},
-                                                     QDir::Files | QDir::Hidden);
-    for (const QString& name : names) {
-        struct timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-        ::utimes(QFile::encodeName(QDir(folder).filePath(name)).constData(), old);
-    }
-    return static_cast<int>(names.size());
+// The temporary files of ours in `folder`.
+int temporaries(const QString& folder) {
+    return static_cast<int>(
+        QDir(folder).entryList({QStringLiteral(".kbwDemo-*")}, QDir::Files | QDir::Hidden).size());
 }
 
 TEST(FileFaults, KilledAtAnyStepLeavesAWholeFileAndTheNextRunClearsWhatWasLeft) {
@@ -195,7 +190,7 @@ TEST(FileFaults, KilledAtAnyStepLeavesAWholeFileAndTheNextRunClearsWhatWasLeft) 
             });
             const QStringList after = f.numbersIn(f.defaultBackup());
             EXPECT_TRUE(after == old || after == both) << after.join(',').toStdString();
-            const int left = ageTemporaries(f.backupFolder());
+            const int left = temporaries(f.backupFolder());
             const maintenance::Backed next = f.backup();
             EXPECT_EQ(next.freed.files, left);
             EXPECT_EQ(maintenance::freedText(next.freed).isEmpty(), left == 0);
@@ -211,7 +206,7 @@ TEST(FileFaults, KilledAtAnyStepLeavesAWholeFileAndTheNextRunClearsWhatWasLeft) 
             });
             const QStringList after = f.numbersIn(f.db.path());
             EXPECT_TRUE(after == old || after == both) << after.join(',').toStdString();
-            const int left = ageTemporaries(f.folder());
+            const int left = temporaries(f.folder());
             f.db.house.openConnection(f.db.path(), f.key);
             const maintenance::Restored next =
                 maintenance::restoreDatabase(f.db.house, f.db.path(), f.defaultBackup(), f.key);
@@ -222,42 +217,56 @@ TEST(FileFaults, KilledAtAnyStepLeavesAWholeFileAndTheNextRunClearsWhatWasLeft) 
     }
 }
 
+// A temporary file of ours is one of our name form, of this user, whose lock no running copy
+// holds; however new it is, it goes at once. A name that merely looks like ours stays.
 TEST(FileFaults, TheCleanUpTakesOnlyStaleTemporaryFilesOfOurs) {
     QTemporaryDir dir;
     const auto make = [&](const QString& name, int size) {
         writeFile(dir.filePath(name), QByteArray(size, 'x'));
         return dir.filePath(name);
     };
-    make(QStringLiteral(".kbwDemo-Ab12Cd.tmp"), 1000);
-    make(QStringLiteral(".kbwDemo-Ab12Cd.tmp-journal"), 24);
-    make(QStringLiteral(".kbwDemo-Zz99Yy.tmp-journal"), 100); // its database is gone
-    const QString locked = make(QStringLiteral(".kbwDemo-LOCKED.tmp"), 50);
+    make(QStringLiteral(".kbwDemo-Ab12Cd.piaoju-tmp"), 1000);
+    make(QStringLiteral(".kbwDemo-Ab12Cd.piaoju-tmp-journal"), 24);
+    make(QStringLiteral(".kbwDemo-Zz99Yy.piaoju-tmp-journal"), 100); // its database is gone
+    make(QStringLiteral(".kbwDemo-Fresh1.piaoju-tmp"), 10);
+    const QString locked = make(QStringLiteral(".kbwDemo-LOCKED.piaoju-tmp"), 50);
     const QStringList others{make(QStringLiteral("kbwDemo.mdb"), 10),
-                             make(QStringLiteral(".kbwDemo-short.tmp"), 10),
-                             make(QStringLiteral(".kbwDemo-Ab12Cd.tmp.bak"), 10),
-                             make(QStringLiteral("notes-Ab12Cd.tmp"), 10)};
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".kbwDemo-Folder.tmp")));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("kbwDemo.mdb")),
-                            dir.filePath(QStringLiteral(".kbwDemo-Linked.tmp"))));
-    ageTemporaries(dir.path());
+                             make(QStringLiteral(".kbwDemo-backup.tmp"), 10),
+                             make(QStringLiteral(".kbwDemo-Ab12Cd.tmp"), 10), // an older name form
+                             make(QStringLiteral(".kbwDemo-short.piaoju-tmp"), 10),
+                             make(QStringLiteral(".kbwDemo-Ab12Cd.piaoju-tmp.bak"), 10),
+                             make(QStringLiteral("notes-Ab12Cd.piaoju-tmp"), 10)};
+    // However old a file that merely looks like ours is, it stays.
     for (const QString& other : others) {
         struct timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
         ::utimes(QFile::encodeName(other).constData(), old);
     }
-    const QString fresh = make(QStringLiteral(".kbwDemo-Fresh1.tmp"), 10);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".kbwDemo-Folder.piaoju-tmp")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("kbwDemo.mdb")),
+                            dir.filePath(QStringLiteral(".kbwDemo-Linked.piaoju-tmp"))));
+    QStringList kept{".kbwDemo-Ab12Cd.piaoju-tmp.bak", ".kbwDemo-Ab12Cd.tmp", ".kbwDemo-Folder.piaoju-tmp",
+                     ".kbwDemo-LOCKED.piaoju-tmp", ".kbwDemo-Linked.piaoju-tmp", ".kbwDemo-backup.tmp",
+                     ".kbwDemo-short.piaoju-tmp", "kbwDemo.mdb", "notes-Ab12Cd.piaoju-tmp"};
+    if (::geteuid() == 0) {
+        const QString foreign = make(QStringLiteral(".kbwDemo-Others.piaoju-tmp"), 10);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        kept << QStringLiteral(".kbwDemo-Others.piaoju-tmp");
+    }
+    // A copy being made right now.
+    const maintenance::VerifiedCopy live = maintenance::VerifiedCopy::reserve(dir.path());
+    kept << QFileInfo(live.path()).fileName();
 
     const int fd = ::open(QFile::encodeName(locked).constData(), O_RDONLY);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0); // a copy still being made
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0); // an interrupted copy's file another process holds
     const maintenance::Freed freed = maintenance::removeStaleTemporaries(dir.path());
     ::close(fd);
-    EXPECT_EQ(freed.files, 2);
-    EXPECT_EQ(freed.bytes, 1124);
-    EXPECT_EQ(maintenance::freedText(freed), QStringLiteral("已清除以前中断时留下的 2 个临时文件（共 0.0 MB）。"));
+    EXPECT_EQ(freed.files, 3);
+    EXPECT_EQ(freed.bytes, 1134);
+    EXPECT_EQ(maintenance::freedText(freed), QStringLiteral("已清除以前中断时留下的 3 个临时文件（共 0.0 MB）。"));
     QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.sort();
-    EXPECT_EQ(left, (QStringList{".kbwDemo-Ab12Cd.tmp.bak", ".kbwDemo-Folder.tmp", ".kbwDemo-Fresh1.tmp",
-                                 ".kbwDemo-LOCKED.tmp", ".kbwDemo-Linked.tmp", ".kbwDemo-short.tmp",
-                                 "kbwDemo.mdb", "notes-Ab12Cd.tmp"}));
+    kept.sort();
+    EXPECT_EQ(left, kept);
 }
 
 } // namespace

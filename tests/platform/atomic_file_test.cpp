@@ -231,6 +231,8 @@ TEST(AtomicFile, StaleTemporariesOfOursAreRemovedAtTheNextWrite) {
         {".sheet.xls.Ab3d.piaoju-tmp", old, false},  // four letters
         {".sheet.xls.Ab3dE9.tmp", old, false},       // someone else's suffix
         {".kbwDemo-Ab3dE9.tmp", old, false},         {"report.xls", old, false},
+        // A database being copied: its own clean-up knows it by its lock, not by its age.
+        {".kbwDemo-Ab3dE9.piaoju-tmp", old, false},
     };
     for (const auto& c : cases)
         make(c.name, c.age);

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -172,19 +174,66 @@ TEST(Settings, ValuesAreReadAsGb18030ElseUtf8WithoutSurroundingQuotes) {
     }
 }
 
-// Whatever cannot be read must not be replaced by a file holding only what we know.
+// Whatever cannot be read must not be replaced by a file holding only what we know; what is no
+// settings file at all (a FIFO, a device, a folder, a huge file) is refused before it is read.
 TEST(Settings, AFileThatCannotBeReadIsReportedAndNeverRewritten) {
-    TempProgram program;
-    // A folder in the file's place: it exists and cannot be read, even by root.
-    ASSERT_TRUE(QDir(program.folder()).mkdir(QStringLiteral("piaoju.ini")));
-    TGlobal global; // must not throw
-    ASSERT_TRUE(global.loadProblem().has_value());
-    EXPECT_EQ(*global.loadProblem(),
-              QStringLiteral("无法读取设置文件“%1”，该文件未被改动。").arg(global.path()));
-    EXPECT_EQ(global.str_fkfs, QStringLiteral("现金"));
-    EXPECT_THROW(global.save(), platform::IniReadError);
-    EXPECT_THROW(global.databasePassword(), platform::IniReadError);
-    EXPECT_TRUE(QFileInfo(global.path()).isDir());
+    // A FIFO or a device that is read from hangs or exhausts the test: it fails instead.
+    struct Deadline {
+        Deadline() { ::alarm(20); }
+        ~Deadline() { ::alarm(0); }
+    } deadline;
+    const QString notRegular = QStringLiteral("它不是普通文件，而是文件夹、管道或设备");
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+        QString reason; // empty: read as a settings file
+    } cases[] = {
+        {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }, notRegular},
+        {"a FIFO",
+         [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         notRegular},
+        {"a link to /dev/zero",
+         [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); },
+         notRegular},
+        {"a file over the bound",
+         [](const QString& path) {
+             writeFile(path, "[Judge]\nstr_skdw=x\n" + QByteArray(platform::kMaxSettingsBytes, ';'));
+         },
+         QStringLiteral("它大于 1 MB，不是本程序的设置文件")},
+        {"a file", [](const QString& path) { writeFile(path, "[Judge]\nstr_skdw=x\n"); }, {}},
+        {"a link to a file",
+         [](const QString& path) {
+             writeFile(path + QStringLiteral(".real"), "[Judge]\nstr_skdw=x\n");
+             ASSERT_TRUE(QFile::link(path + QStringLiteral(".real"), path));
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgram program;
+        c.make(program.file("piaoju.ini"));
+        const QByteArray before = QFileInfo(program.file("piaoju.ini")).isFile()
+                                      ? readFile(program.file("piaoju.ini"))
+                                      : QByteArray();
+        TGlobal global; // must not throw
+        if (c.reason.isEmpty()) {
+            EXPECT_FALSE(global.loadProblem().has_value());
+            EXPECT_EQ(global.str_skdw, QStringLiteral("x"));
+            EXPECT_NO_THROW(global.databasePassword());
+            continue;
+        }
+        ASSERT_TRUE(global.loadProblem().has_value());
+        EXPECT_EQ(*global.loadProblem(),
+                  QStringLiteral("无法读取设置文件“%1”：%2。该文件未被改动。").arg(global.path(), c.reason));
+        EXPECT_EQ(global.str_skdw, QString());
+        EXPECT_EQ(global.str_fkfs, QStringLiteral("现金"));
+        EXPECT_THROW(global.save(), platform::IniReadError);
+        EXPECT_THROW(global.databasePassword(), platform::IniReadError);
+        EXPECT_THROW(global.databaseSettings(), platform::IniReadError);
+        if (!before.isEmpty()) {
+            EXPECT_EQ(readFile(program.file("piaoju.ini")), before);
+        }
+    }
 
     // A read error after opening is no better than a refused open.
     EXPECT_THROW(platform::IniFile::load(QStringLiteral("/proc/self/mem")), platform::IniReadError);
@@ -194,7 +243,8 @@ TEST(Settings, AFileThatCannotBeReadIsReportedAndNeverRewritten) {
         writeFile(other.file("piaoju.ini"), "[Database]\nPassword=mine\n[Judge]\nstr_zg=z\n");
         chmod(other.file("piaoju.ini").toLocal8Bit().constData(), 0200);
         TGlobal unreadable;
-        EXPECT_TRUE(unreadable.loadProblem().has_value());
+        ASSERT_TRUE(unreadable.loadProblem().has_value());
+        EXPECT_TRUE(unreadable.loadProblem()->contains(QStringLiteral("没有读取它的权限")));
         EXPECT_THROW(unreadable.save(), platform::IniReadError);
         chmod(other.file("piaoju.ini").toLocal8Bit().constData(), 0600);
         EXPECT_EQ(readFile(other.file("piaoju.ini")),
