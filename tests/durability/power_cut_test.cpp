@@ -358,7 +358,8 @@ private:
         workload.setProcessEnvironment(env);
         workload.start(QStringLiteral(DURABILITY_WORKLOAD),
                        {root + QStringLiteral("/fresh/piaoju"), root + QStringLiteral("/shop")});
-        if (!workload.waitForFinished(60000) || workload.exitStatus() != QProcess::NormalExit ||
+        // A guard against a hang only: the sanitizers' build runs the workload several times slower.
+        if (!workload.waitForFinished(5 * 60 * 1000) || workload.exitStatus() != QProcess::NormalExit ||
             workload.exitCode() != 0)
             throw std::runtime_error("the workload failed: " +
                                      workload.readAllStandardError().toStdString());
