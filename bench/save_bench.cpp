@@ -12,7 +12,6 @@
 #include "raw_engine.h"
 
 #include "data/dbhouse.h"
-#include "data/invoice_record.h"
 #include "data/schema.h"
 #include "invoice/save_invoice.h"
 
@@ -43,10 +42,7 @@ QString freshDatabase(const char* name) {
 
 // An invoice as a clerk types it: a payer already listed, two item lines, a number of its own.
 invoice::InvoiceTexts invoiceTexts(long long number) {
-    invoice::InvoiceTexts texts;
-    for (const data::InvoiceColumn& column : data::kInvoiceRecord)
-        texts[std::string(column.name)] =
-            column.kind == data::ColumnKind::Figure ? QStringLiteral("0") : QString();
+    invoice::InvoiceTexts texts = invoice::blankInvoiceTexts();
     texts["kprq"] = QStringLiteral("2026-12-14");
     texts["fkdw"] = QStringLiteral("深圳市华强电子有限公司");
     texts["skdw"] = QStringLiteral("平安餐饮店");

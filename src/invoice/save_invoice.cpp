@@ -37,6 +37,16 @@ void addListEntries(Tdbhouse& house, const InvoiceTexts& texts) {
 
 } // namespace
 
+InvoiceTexts blankInvoiceTexts() {
+    InvoiceTexts texts;
+    for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
+        if (!column.control.empty())
+            texts[std::string(column.name)] =
+                column.kind == data::ColumnKind::Figure ? QStringLiteral("0") : QString();
+    }
+    return texts;
+}
+
 const QString& columnText(const InvoiceTexts& texts, std::string_view column) {
     static const QString empty;
     const auto it = texts.find(column);

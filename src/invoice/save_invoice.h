@@ -14,6 +14,10 @@ namespace invoice {
 // data::kInvoiceRecord), exactly as typed.
 using InvoiceTexts = std::map<std::string, QString, std::less<>>;
 
+// The texts of an invoice with nothing typed yet: every column a control feeds, empty, and its
+// figures "0", as the entry tab saves an untouched field.
+InvoiceTexts blankInvoiceTexts();
+
 // The text of `column` as typed; empty when the texts lack it.
 const QString& columnText(const InvoiceTexts& texts, std::string_view column);
 // A column's parameter in the invoice statements (":je").

@@ -66,13 +66,7 @@ struct Shop {
 
     // An invoice saved as the entry tab saves it, told once the save returned.
     void save(const QString& number) {
-        invoice::InvoiceTexts texts;
-        for (const data::InvoiceColumn& column : data::kInvoiceRecord) {
-            if (column.control.empty())
-                continue;
-            texts[std::string(column.name)] =
-                column.kind == data::ColumnKind::Figure ? QStringLiteral("0") : QString();
-        }
+        invoice::InvoiceTexts texts = invoice::blankInvoiceTexts();
         texts["jdph"] = texts["fphm"] = number;
         texts["fpdm"] = QStringLiteral("144031900111");
         texts["kprq"] = QStringLiteral("2026-12-01");
