@@ -21,6 +21,10 @@ endfunction()
 # A program of the build that restores a backup finds the helper that inspects it beside its
 # own executable, as the installed program does: a copy is put there after each build.
 function(piaoju_beside_inspector target)
+    # The fuzz tree builds no programs and no tools.
+    if(PIAOJU_FUZZ)
+        return()
+    endif()
     add_dependencies(${target} piaoju-inspect)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:piaoju-inspect>
