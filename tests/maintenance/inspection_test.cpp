@@ -73,7 +73,12 @@ TEST(Inspection, ASchemaThatCrashesTheEngineIsARefusalAndTheProgramLivesOn) {
         {QStringLiteral("create table t(x)"), QStringLiteral("PRAGMA writable_schema = ON"),
          QStringLiteral("update sqlite_master set sql = 'CREATE TABLE t AS SELECT 1' "
                         "where name = 't'")});
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's run-time in the helper turns the fault into an exit of its own.
+    const QString crashed = QStringLiteral("检查进程异常");
+#else
     const QString crashed = QStringLiteral("检查进程异常结束：信号 11");
+#endif
     f.expectRefused([&] { maintenance::inspectBackup(crafted, f.key, f.db.path()); },
                     maintenance::kUnreadableBackup, crashed);
     f.expectRefused(
