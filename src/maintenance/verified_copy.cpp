@@ -167,16 +167,16 @@ void copyRows(sqlite3* source, sqlite3* target, const CopyProgress& progress) {
     // table is gone (the copy has no counter for it then).
     Statement sequences(source,
                         QStringLiteral("SELECT name, max(seq) FROM sqlite_sequence GROUP BY name"));
-    Statement clear(target, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1"));
-    Statement set(target,
-                  QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"));
+    // The copy's own statements for a file's counter: `:tabl` is their first parameter, `:seq`
+    // the second.
+    Statement clear(target, QString::fromLatin1(sql::kCopyClearFileCounter));
+    Statement set(target, QString::fromLatin1(sql::kCopySetFileCounter));
     while (sequences.step()) {
         const QString name = QString::fromUtf8(
             reinterpret_cast<const char*>(sqlite3_column_text(sequences.get(), 0)));
         if (!tables.contains(name))
             continue;
-        Statement highest(target,
-                          QStringLiteral("SELECT coalesce(max(iid), 0) FROM %1").arg(quoted(name)));
+        Statement highest(target, QString::fromLatin1(sql::kCopyHighestKey).arg(quoted(name)));
         highest.step();
         const QByteArray utf8 = name.toUtf8();
         sqlite3_bind_text(clear.get(), 1, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
